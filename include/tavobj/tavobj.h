@@ -1,0 +1,8 @@
+// Everything the library exports: include this one header.
+#ifndef TAVOBJ_TAVOBJ_H_
+#define TAVOBJ_TAVOBJ_H_
+
+#include "tavobj/platform/types.h"
+#include "tavobj/platform/cstring.h"
+
+#endif  // TAVOBJ_TAVOBJ_H_
