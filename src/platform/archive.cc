@@ -1,0 +1,183 @@
+#include "tavobj/platform/archive.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr WORD kNullTag = 0x0000;
+constexpr WORD kNewClassTag = 0xFFFF;
+constexpr WORD kClassIndexFlag = 0x8000;
+constexpr WORD kMaxClassIndex = 0x7FFE;
+constexpr WORD kMaxClassNameLength = 255;
+
+}  // namespace
+
+CArchive::CArchive(CFile* file, UINT mode) : file_(file), mode_(mode) {}
+
+void CArchive::CheckMode(UINT wanted) const {
+  if (mode_ != wanted) throw CArchiveException(wanted == load ? CArchiveException::writeOnly : CArchiveException::readOnly);
+}
+
+UINT CArchive::Read(void* buffer, UINT count) {
+  CheckMode(load);
+  UINT total = 0;
+  BYTE* out = static_cast<BYTE*>(buffer);
+  while (total < count) {
+    UINT got = file_->Read(out + total, count - total);
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+void CArchive::ReadExactly(void* buffer, UINT count) {
+  if (Read(buffer, count) != count) throw CArchiveException(CArchiveException::endOfFile);
+}
+
+void CArchive::Write(const void* buffer, UINT count) {
+  CheckMode(store);
+  if (count > 0) file_->Write(buffer, count);
+}
+
+template <typename T>
+void CArchive::WriteInteger(T value) {
+  BYTE bytes[sizeof(T)];
+  for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<BYTE>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+  Write(bytes, sizeof(T));
+}
+
+template <typename T>
+T CArchive::ReadInteger() {
+  BYTE bytes[sizeof(T)];
+  ReadExactly(bytes, sizeof(T));
+  uint64_t value = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  return static_cast<T>(value);
+}
+
+CArchive& CArchive::operator<<(BYTE value) { WriteInteger(value); return *this; }
+CArchive& CArchive::operator<<(WORD value) { WriteInteger(value); return *this; }
+CArchive& CArchive::operator<<(DWORD value) { WriteInteger(value); return *this; }
+CArchive& CArchive::operator<<(LONG value) { WriteInteger(static_cast<DWORD>(value)); return *this; }
+
+CArchive& CArchive::operator<<(float value) {
+  DWORD bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return *this << bits;
+}
+
+CArchive& CArchive::operator<<(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  WriteInteger(bits);
+  return *this;
+}
+
+CArchive& CArchive::operator<<(const CString& value) {
+  *this << static_cast<DWORD>(value.GetLength());
+  Write(value.c_str(), static_cast<UINT>(value.GetLength()));
+  return *this;
+}
+
+CArchive& CArchive::operator<<(const GUID& value) {
+  *this << static_cast<DWORD>(value.Data1) << static_cast<WORD>(value.Data2) << static_cast<WORD>(value.Data3);
+  Write(value.Data4, sizeof value.Data4);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(BYTE& value) { value = ReadInteger<BYTE>(); return *this; }
+CArchive& CArchive::operator>>(WORD& value) { value = ReadInteger<WORD>(); return *this; }
+CArchive& CArchive::operator>>(DWORD& value) { value = ReadInteger<DWORD>(); return *this; }
+CArchive& CArchive::operator>>(LONG& value) { value = static_cast<LONG>(ReadInteger<DWORD>()); return *this; }
+
+CArchive& CArchive::operator>>(float& value) {
+  DWORD bits = ReadInteger<DWORD>();
+  std::memcpy(&value, &bits, sizeof value);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(double& value) {
+  uint64_t bits = ReadInteger<uint64_t>();
+  std::memcpy(&value, &bits, sizeof value);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(CString& value) {
+  DWORD length = ReadInteger<DWORD>();
+  // A length larger than what is left of the file cannot be real: refuse it before allocating.
+  ULONG position = file_->GetPosition();
+  ULONG file_length = file_->GetLength();
+  if (position > file_length || length > file_length - position) throw CArchiveException(CArchiveException::endOfFile);
+  std::string text(length, '\0');
+  ReadExactly(text.data(), length);
+  if (text.find('\0') != std::string::npos) throw CArchiveException(CArchiveException::genericException);
+  value = text;
+  return *this;
+}
+
+CArchive& CArchive::operator>>(GUID& value) {
+  value.Data1 = ReadInteger<DWORD>();
+  value.Data2 = ReadInteger<WORD>();
+  value.Data3 = ReadInteger<WORD>();
+  ReadExactly(value.Data4, sizeof value.Data4);
+  return *this;
+}
+
+void CArchive::WriteObject(const CObject* object) {
+  CheckMode(store);
+  if (!object) {
+    *this << kNullTag;
+    return;
+  }
+  const CRuntimeClass* runtime_class = object->GetRuntimeClass();
+  if (runtime_class->m_wSchema == 0xFFFF || !runtime_class->m_pfnCreateObject) {
+    throw CArchiveException(CArchiveException::badClass);  // not serialisable
+  }
+  for (size_t i = 0; i < classes_.size(); ++i) {
+    if (classes_[i] == runtime_class) {
+      *this << static_cast<WORD>(kClassIndexFlag | (i + 1));
+      const_cast<CObject*>(object)->Serialize(*this);
+      return;
+    }
+  }
+  CString name(runtime_class->m_lpszClassName);
+  if (classes_.size() >= kMaxClassIndex || name.GetLength() > kMaxClassNameLength) {
+    throw CArchiveException(CArchiveException::badIndex);
+  }
+  classes_.push_back(runtime_class);
+  *this << kNewClassTag << static_cast<WORD>(runtime_class->m_wSchema) << static_cast<WORD>(name.GetLength());
+  Write(name.c_str(), static_cast<UINT>(name.GetLength()));
+  const_cast<CObject*>(object)->Serialize(*this);
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
+  CheckMode(load);
+  WORD tag = ReadInteger<WORD>();
+  if (tag == kNullTag) return nullptr;
+
+  const CRuntimeClass* runtime_class = nullptr;
+  if (tag == kNewClassTag) {
+    WORD schema = ReadInteger<WORD>();
+    WORD name_length = ReadInteger<WORD>();
+    if (name_length == 0 || name_length > kMaxClassNameLength) throw CArchiveException(CArchiveException::badClass);
+    char name[kMaxClassNameLength + 1] = {};
+    ReadExactly(name, name_length);
+    runtime_class = CRuntimeClass::FromName(name);
+    if (!runtime_class || !runtime_class->m_pfnCreateObject) throw CArchiveException(CArchiveException::badClass);
+    if (runtime_class->m_wSchema != schema) throw CArchiveException(CArchiveException::badSchema);
+    classes_.push_back(runtime_class);
+  } else if (tag & kClassIndexFlag) {
+    size_t index = tag & ~kClassIndexFlag;
+    if (index == 0 || index > classes_.size()) throw CArchiveException(CArchiveException::badIndex);
+    runtime_class = classes_[index - 1];
+  } else {
+    throw CArchiveException(CArchiveException::badIndex);
+  }
+
+  if (expected && !runtime_class->IsDerivedFrom(expected)) throw CArchiveException(CArchiveException::badClass);
+  std::unique_ptr<CObject> object(runtime_class->CreateObject());
+  if (!object) throw CArchiveException(CArchiveException::badClass);
+  object->Serialize(*this);  // on a throw, the object (and what it owns) is deleted here
+  return object.release();
+}

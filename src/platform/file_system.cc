@@ -1,0 +1,111 @@
+#include "platform/file_system.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  int OpenFile(const std::string& path, int flags, int mode) override {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    return fd >= 0 ? fd : -errno;
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+  }
+
+  bool IsDirectory(const std::string& path) override {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
+  bool ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return false;
+    while (struct dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    ::closedir(dir);
+    return true;
+  }
+
+  bool MakeDirectories(const std::string& path) override {
+    if (path.empty()) return false;
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+      ::mkdir(path.substr(0, slash).c_str(), 0755);
+    }
+    ::mkdir(path.c_str(), 0755);
+    return IsDirectory(path);
+  }
+
+  int RemoveFile(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+  int RenameFile(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+};
+
+PosixFileSystem posix_file_system;
+std::atomic<FileSystem*> installed{nullptr};
+
+}  // namespace
+
+FileSystem* FileSystem::Default() {
+  FileSystem* current = installed.load();
+  return current ? current : &posix_file_system;
+}
+
+void FileSystem::SetDefault(FileSystem* file_system) { installed.store(file_system); }
+
+bool FileSystem::ReadFile(const std::string& path, std::string* content, size_t max_bytes) {
+  content->clear();
+  int fd = OpenFile(path, O_RDONLY, 0);
+  if (fd < 0) return false;
+  char buffer[8192];
+  bool ok = true;
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || content->size() + static_cast<size_t>(got) > max_bytes) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    content->append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  if (!ok) content->clear();
+  return ok;
+}
+
+bool FileSystem::WriteFileAtomically(const std::string& path, const std::string& content) {
+  std::string temporary = path + ".tmp." + std::to_string(::getpid());
+  int fd = OpenFile(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < content.size()) {
+    ssize_t put = ::write(fd, content.data() + written, content.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    written += static_cast<size_t>(put);
+  }
+  bool ok = written == content.size() && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = RenameFile(temporary, path) == 0;
+  if (!ok) RemoveFile(temporary);
+  return ok;
+}
+
+}  // namespace platform

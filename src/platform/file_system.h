@@ -1,0 +1,61 @@
+// FileSystem: the boundary between the library and the host's files, on host paths.
+//
+// One interface with a POSIX implementation (Default()). A test wraps it (ForwardingFileSystem) to
+// make one operation fail and installs the wrapper with SetDefault(); the caller keeps ownership of
+// what it installs and restores the old one afterwards. Paths here are host paths: map a path of
+// the desktop grammar first (path_map.h).
+#ifndef TAVOBJ_PLATFORM_FILE_SYSTEM_H_
+#define TAVOBJ_PLATFORM_FILE_SYSTEM_H_
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // open(2) flags and mode; the descriptor, or -errno.
+  virtual int OpenFile(const std::string& path, int flags, int mode) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+  virtual bool IsDirectory(const std::string& path) = 0;
+  // The names in a folder, without "." and "..". False when it cannot be read.
+  virtual bool ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  // Creates the folder and its missing parents; true when it exists afterwards.
+  virtual bool MakeDirectories(const std::string& path) = 0;
+  // 0 or errno.
+  virtual int RemoveFile(const std::string& path) = 0;
+  virtual int RenameFile(const std::string& from, const std::string& to) = 0;
+
+  // Whole-file helpers over OpenFile. ReadFile refuses files larger than max_bytes.
+  bool ReadFile(const std::string& path, std::string* content, size_t max_bytes = 64u << 20);
+  // Writes through a temporary file in the same folder and renames it over `path`.
+  bool WriteFileAtomically(const std::string& path, const std::string& content);
+
+  static FileSystem* Default();
+  // Installs `file_system` (not owned) as the default; null restores the POSIX one.
+  static void SetDefault(FileSystem* file_system);
+};
+
+// Passes every call to another FileSystem; override the calls a test should make fail.
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem* target) : target_(target) {}
+  int OpenFile(const std::string& path, int flags, int mode) override { return target_->OpenFile(path, flags, mode); }
+  bool Exists(const std::string& path) override { return target_->Exists(path); }
+  bool IsDirectory(const std::string& path) override { return target_->IsDirectory(path); }
+  bool ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return target_->ListDirectory(path, names);
+  }
+  bool MakeDirectories(const std::string& path) override { return target_->MakeDirectories(path); }
+  int RemoveFile(const std::string& path) override { return target_->RemoveFile(path); }
+  int RenameFile(const std::string& from, const std::string& to) override { return target_->RenameFile(from, to); }
+
+ private:
+  FileSystem* target_;
+};
+
+}  // namespace platform
+
+#endif  // TAVOBJ_PLATFORM_FILE_SYSTEM_H_
