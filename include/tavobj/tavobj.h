@@ -4,5 +4,7 @@
 
 #include "tavobj/platform/types.h"
 #include "tavobj/platform/cstring.h"
+#include "tavobj/platform/error_codes.h"
+#include "tavobj/platform/registry.h"
 
 #endif  // TAVOBJ_TAVOBJ_H_
