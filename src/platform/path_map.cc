@@ -54,6 +54,8 @@ Tables LoadTables() {
   for (const std::string& key : ini.Keys("Drives")) {
     if (key.size() == 1 && IsAlpha(key[0])) tables.drives[ToUpper(key[0])] = TrimTrailingSlash(*ini.Get("Drives", key));
   }
+  // Without a drive table, drive C is the host's root folder.
+  if (ini.Keys("Drives").empty()) tables.drives['C'] = "/";
   for (const std::string& key : ini.Keys("Shares")) {
     std::string share, rest;
     if (SplitUNC(key, &share, &rest) && rest.empty()) tables.shares[share] = TrimTrailingSlash(*ini.Get("Shares", key));
@@ -219,6 +221,27 @@ DWORD ConnectDrive(char letter, const char* unc_share) {
   return WritePrivateProfileString("Connections", std::string(1, letter).c_str(), share.c_str(), Settings::ConfigFile())
              ? 0
              : kErrorWrite;
+}
+
+std::string FromHostPath(const std::string& host_path) {
+  if (host_path.empty() || host_path[0] != '/') return host_path;
+  Tables tables = CurrentTables();
+  char best_letter = 0;
+  size_t best_length = 0;
+  for (const auto& [letter, folder] : tables.drives) {
+    bool holds = folder == "/" || host_path == folder ||
+                 (host_path.compare(0, folder.size(), folder) == 0 && host_path[folder.size()] == '/');
+    size_t length = folder == "/" ? 0 : folder.size();
+    if (holds && (!best_letter || length > best_length)) {
+      best_letter = letter;
+      best_length = length;
+    }
+  }
+  if (!best_letter) return host_path;
+  std::string rest = host_path.substr(best_length);
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  if (rest.empty() || rest[0] != '\\') rest.insert(0, "\\");
+  return std::string(1, best_letter) + ":" + rest;
 }
 
 char BootDriveLetter() { return CurrentTables().boot_drive; }

@@ -2,7 +2,8 @@
 // that depend on it.
 //
 // The tables come from <root>/platform.ini (platform/settings.h):
-//   [Drives]       C=/srv/tav/c          drive letter -> host folder (a local, fixed drive)
+//   [Drives]       C=/srv/tav/c          drive letter -> host folder (a local, fixed drive);
+//                                        without this section, C is the host's root folder
 //   [Shares]       \\SERVER\APPS=/srv/apps   UNC share -> host folder
 //   [Connections]  X=\\SERVER\APPS       drive letter connected to a share (a remote drive)
 //   [System]       BootDrive=C           TempDir=/var/tmp/tav (default: <root>/tmp)
@@ -34,6 +35,11 @@ enum DriveType : UINT {
 // The host path for `path`; false when it names a drive or share that is not configured, or is a
 // relative path (relative paths are taken against the process's folder and returned as they are).
 bool ToHostPath(const char* path, std::string* host_path);
+
+// The desktop-grammar form of a native absolute path through the drive whose folder holds it
+// most closely (/usr/bin/x -> C:\usr\bin\x with drive C at /); the path unchanged when no drive
+// holds it or it is not a native absolute path.
+std::string FromHostPath(const std::string& host_path);
 
 // The type of the drive whose root is given ("D:\" or "D:"). Configured drives are fixed,
 // connected drives remote; anything else has no root directory.

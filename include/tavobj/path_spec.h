@@ -1,0 +1,106 @@
+// CPathSpec: a file-system path in the desktop grammar, carried as an extended string.
+//
+// Paths are drive-letter paths (D:\dir\file.ext), UNC paths (\\server\share\dir\file.ext) or
+// relative paths; "\" is the only separator and "/" an ordinary character. The text is kept as
+// given: no normalisation, no case folding. A native absolute path (/usr/bin/env) is a relative
+// path to the grammar but still names its host file when opened.
+//
+// The four parts of a path (SplitPathSpec / MergePathSpec) keep their own separators, so that
+// drive + directory + name + extension gives the path back:
+//   D:\dir\file.txt      -> "D:"    "\dir\"       "file"  ".txt"
+//   \\srv\share\a\b.exe  -> "\\srv" "\share\a\"   "b"     ".exe"
+//   dir\x.y.z            -> ""      "dir\"        "x.y"   ".z"
+//
+// No operation throws; queries answer 0 and conversions leave the text unchanged on failure.
+#ifndef TAVOBJ_PATH_SPEC_H_
+#define TAVOBJ_PATH_SPEC_H_
+
+#include "tavobj/string_ext.h"
+
+class CPathSpec : public CStringExt {
+ public:
+  CPathSpec() = default;
+  CPathSpec(const char* path) : CStringExt(path) {}  // NOLINT: implicit by design
+  CPathSpec(const CString& path) : CStringExt(path) {}  // NOLINT: implicit by design
+  CPathSpec(const CPathSpec&) = default;
+  // A file beside the running program: the folder of its executable followed by the text of
+  // string resource `id` (D:\Prog\ + DESKTOPS.TAV). Empty when the string is empty or missing.
+  explicit CPathSpec(UINT id);
+
+  CPathSpec& operator=(const char* path) {
+    CStringExt::operator=(path);
+    return *this;
+  }
+  CPathSpec& operator=(const CString& path) {
+    CStringExt::operator=(path);
+    return *this;
+  }
+  CPathSpec& operator=(const CPathSpec& path) = default;
+
+  // --- Path grammar -------------------------------------------------------------------------
+
+  // Joins `s` to the path with one "\" between them unless either side already has one there.
+  // An empty `s` changes nothing; no separator is ever removed (D:\dir\ + \x = D:\dir\\x).
+  void Append(const char* s) override;
+  // Puts `s` in front with the same separator rule.
+  void Prepend(const char* s) override;
+
+  // Adds a trailing "\" to a non-empty path that has none.
+  void AddTrail();
+  // Removes one trailing "\" (D:\dir\\ becomes D:\dir\, D:\ becomes D:).
+  void ClearTrail();
+
+  // Empties the four outputs and fills them from the path (see the file comment).
+  void SplitPathSpec(CString& drive, CString& dir, CString& name, CString& ext) const;
+  // The path becomes drive + dir + name + ext by plain concatenation; null or empty parts are
+  // skipped, and an extension without a name is dropped.
+  void MergePathSpec(const char* drive, const char* dir, const char* name, const char* ext);
+
+  // The name without extension.
+  CString GetFileName() const;
+  // Name and extension.
+  CString GetFileExe() const;
+  // The extension with its dot, in lower case; empty when there is none.
+  CString GetExtension() const;
+  // Drive and directory with the trailing "\"; empty for a bare name.
+  CString GetLocation() const;
+  // Replaces the name, and the extension when `ext` is not null. Null name or empty path: no change.
+  void SetFileName(const char* name, const char* ext = nullptr);
+  // Replaces the extension (which carries its own dot; null or empty removes it). A path without a
+  // name part (a folder, D:\dir\) is left as it is.
+  void SetExtension(const char* ext);
+
+  // --- Classification (1 or 0) ---------------------------------------------------------------
+
+  int IsUNC() const;
+  int IsDriveMap() const;
+  int IsRelative() const;
+  // UNC paths, and drive maps whose drive is a network drive.
+  int IsRemote() const;
+  int Exists() const;
+  // The extension is one of .com .exe .bat .pif .lnk, without regard to case.
+  int LooksLikeExecutable() const;
+  int IsBatchFile() const;
+  int IsLinkFile() const;
+  int IsPifFile() const;
+
+  // --- Conversions (1 when the path has the requested form, 0 unchanged) -----------------------
+
+  // A drive-letter path on a drive connected to a share becomes its UNC path.
+  int MakeUNC(int to_unc = 1);
+  // A UNC path on a connected share becomes its drive-letter path.
+  int MakeDriveMap();
+  // Stores the module-wide UNC switch (read by nothing else: every caller passes the same value).
+  static void SetUNC(int on);
+  // Short and long names; this platform has one name per file, so both keep the text (1).
+  int MakeShort();
+  int MakeLong();
+  // A new, empty temporary file named after `prefix` in the temporary folder; 1 and the path
+  // becomes its name, or 0 and no change.
+  int MakeTemp(const char* prefix);
+
+ private:
+  static int s_nUNC;
+};
+
+#endif  // TAVOBJ_PATH_SPEC_H_

@@ -1,0 +1,60 @@
+// HostUI: what the library asks of the program it runs in to show things to a person.
+//
+// The library has no windows of its own. A host (the configuration shell, the console) installs
+// an implementation that shows real message boxes; without one, a headless default writes each
+// box to standard error and answers with the box's default button, so that the agent and tests
+// never block on a dialog.
+#ifndef TAVOBJ_PLATFORM_HOST_UI_H_
+#define TAVOBJ_PLATFORM_HOST_UI_H_
+
+#include "tavobj/platform/cstring.h"
+#include "tavobj/platform/types.h"
+
+// Message box types and results, with the platform's values.
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_OKCANCEL = 0x00000001;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x00000002;
+constexpr UINT MB_YESNOCANCEL = 0x00000003;
+constexpr UINT MB_YESNO = 0x00000004;
+constexpr UINT MB_RETRYCANCEL = 0x00000005;
+constexpr UINT MB_ICONHAND = 0x00000010;
+constexpr UINT MB_ICONQUESTION = 0x00000020;
+constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
+constexpr UINT MB_ICONASTERISK = 0x00000040;
+constexpr UINT MB_DEFBUTTON2 = 0x00000100;
+constexpr UINT MB_DEFBUTTON3 = 0x00000200;
+constexpr UINT MB_SETFOREGROUND = 0x00010000;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+class HostUI {
+ public:
+  virtual ~HostUI() = default;
+
+  // The host's main window, or null when it has none.
+  virtual HWND GetMainWindow() { return nullptr; }
+  // The window last active among `window`'s pop-ups (the window itself when none).
+  virtual HWND GetLastActivePopup(HWND window) { return window; }
+  virtual void SetActiveWindow(HWND window) {}
+  // Shows a message box owned by `owner` (may be null) and returns the chosen button.
+  virtual int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+  // The application's name, the caption of boxes that have none.
+  virtual CString GetAppName() { return "TAVOBJ"; }
+  // The platform's debugger output.
+  virtual void OutputDebugString(const char* text);
+
+  // The installed host (never null: the headless default when none was installed).
+  static HostUI* Current();
+  // Installs `host` (not owned; null restores the default).
+  static void Install(HostUI* host);
+
+  // The button a box of `type` takes when nobody answers it: its default button.
+  static int DefaultButton(UINT type);
+};
+
+#endif  // TAVOBJ_PLATFORM_HOST_UI_H_
