@@ -4,6 +4,18 @@
 
 #include "tavobj/platform/types.h"
 #include "tavobj/platform/cstring.h"
+#include "tavobj/platform/object.h"
+#include "tavobj/platform/object_list.h"
+#include "tavobj/platform/file.h"
+#include "tavobj/platform/archive.h"
+#include "tavobj/platform/icon.h"
+#include "tavobj/platform/resource.h"
+#include "tavobj/platform/host_ui.h"
+#include "tavobj/platform/tick.h"
+
+#include "tavobj/module.h"
+#include "tavobj/string_ext.h"
+#include "tavobj/path_spec.h"
 #include "tavobj/platform/error_codes.h"
 #include "tavobj/platform/registry.h"
 
