@@ -1,20 +1,43 @@
 // tavctl demo: a tour of what the library can do so far.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "command.h"
 #include "path_report.h"
+#include "platform/settings.h"
 #include "tavobj/path_spec.h"
 #include "tavobj/string_ext.h"
 
 namespace {
 
+// Points the platform layer at a fresh temporary root with drive D:, the share \\APPSRV\APPS and
+// drive X: connected to it, and makes a program file on the share. Returns the root.
+std::string MakeDemoRoot() {
+  char pattern[] = "/tmp/tavctl-demo-XXXXXX";
+  std::string root = ::mkdtemp(pattern) ? pattern : "/tmp";
+  std::filesystem::create_directories(root + "/d/dir");
+  std::filesystem::create_directories(root + "/apps/Tools");
+  std::ofstream(root + "/apps/Tools/Edit.exe") << "program";
+  std::ofstream(root + "/platform.ini") << "[Drives]\nC=/\nD=" << root << "/d\n"
+                                        << "[Shares]\n\\\\APPSRV\\APPS=" << root << "/apps\n"
+                                        << "[Connections]\nX=\\\\APPSRV\\APPS\n";
+  platform::Settings::SetRoot(root);
+  return root;
+}
+
 int RunDemo(const std::vector<const char*>&) {
+  std::string root = MakeDemoRoot();
+  std::printf("== Platform root %s: D: is a local drive, X: is \\\\APPSRV\\APPS\n\n", root.c_str());
   std::printf("== Default store\n");
   std::printf("string 9000      %s\n", CStringExt(9000, nullptr).c_str());
   std::printf("beside program   %s\n\n", CPathSpec(9000u).c_str());
 
   std::printf("== Paths\n");
-  for (const char* sample : {"D:\\dir\\file.txt", "\\\\srv\\share\\a\\b.exe", "dir\\x.y.z", "/usr/bin/env"}) {
+  for (const char* sample : {"D:\\dir\\file.txt", "X:\\tools\\EDIT.EXE", "\\\\APPSRV\\APPS\\Tools\\Edit.exe",
+                             "dir\\x.y.z", "/usr/bin/env"}) {
     tavctl::PrintPathReport(sample);
   }
 
@@ -28,6 +51,7 @@ int RunDemo(const std::vector<const char*>&) {
   tokens.Parse(",a,,b,", ',');
   std::printf("\",a,,b,\" split at ',' gives %d tokens, merged with '-': %s\n", tokens.GetCount(),
               tokens.Merge('-').c_str());
+  std::filesystem::remove_all(root);
   return 0;
 }
 
