@@ -1,0 +1,83 @@
+// The resources of a 32-bit or 64-bit executable image (the PE format), read from its bytes.
+//
+// PeResources finds the resource directory through the image's headers and section table and
+// walks its three levels (type, name, language). It reads no code and loads nothing: every offset
+// and length is checked against the bytes it was given, and a file that is damaged anywhere on
+// the way to a resource simply does not have that resource.
+#ifndef TAVOBJ_UTIL_PE_IMAGE_H_
+#define TAVOBJ_UTIL_PE_IMAGE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/byte_span.h"
+
+namespace util {
+
+// Resource types of the desktop platform used here.
+constexpr std::uint16_t kResourceIcon = 3;
+constexpr std::uint16_t kResourceGroupIcon = 14;
+constexpr std::uint16_t kResourceVersion = 16;
+
+// A resource's name: a number, or a text (wide characters as stored).
+struct ResourceName {
+  bool is_id = true;
+  std::uint16_t id = 0;
+  std::u16string text;
+
+  static ResourceName FromId(std::uint16_t id) { return ResourceName{true, id, {}}; }
+};
+
+// The file offset and size of each section of an image, and where its resource directory is.
+struct PeLayout {
+  struct Section {
+    std::uint32_t virtual_address;
+    std::uint32_t raw_size;
+    std::uint32_t raw_offset;
+  };
+  std::vector<Section> sections;
+  std::uint32_t resource_rva = 0;
+  std::uint32_t resource_size = 0;
+
+  // Reads the headers of the image in `file`. False when it is not a PE image or the headers do not
+  // fit in the file.
+  bool Parse(ByteSpan file);
+  // The file offset of the `length` bytes at relative virtual address `rva`, when all of them are
+  // in the stored bytes of one section.
+  bool RvaToOffset(std::uint32_t rva, std::uint32_t length, std::uint32_t* offset) const;
+};
+
+class PeResources {
+ public:
+  // Reads the resource directory of the image held in `file`, which must stay alive and unchanged
+  // while this object is used. False when `file` is not a PE image or has no readable resource
+  // directory; the object then holds no resources.
+  bool Open(ByteSpan file);
+
+  // The names of the resources of `type`, in the order of the directory (named resources first,
+  // then numbered ones), which is the order in which an index counts them.
+  std::vector<ResourceName> Names(std::uint16_t type) const;
+
+  // The bytes of resource `type` / `name` in its first language. False when there is no such
+  // resource or its bytes do not lie inside the file.
+  bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const;
+
+ private:
+  struct Entry {
+    ResourceName name;
+    bool is_directory;
+    std::uint32_t offset;  // from the start of the resource directory
+  };
+  // The entries of the directory at `offset` (from the start of the resource directory).
+  bool ReadDirectory(std::uint32_t offset, std::vector<Entry>* entries) const;
+  bool FindEntry(std::uint32_t directory, const ResourceName& name, Entry* entry) const;
+
+  ByteSpan file_;
+  ByteSpan directory_;  // the resource directory to the end of its section
+  PeLayout layout_;
+};
+
+}  // namespace util
+
+#endif  // TAVOBJ_UTIL_PE_IMAGE_H_

@@ -1,0 +1,107 @@
+#include "util/pe_image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string Fixture(const char* name) {
+  return test::TempDir::ReadFile(std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/" + name);
+}
+
+std::string NameText(const util::ResourceName& name) {
+  if (name.is_id) return std::to_string(name.id);
+  return std::string(name.text.begin(), name.text.end());
+}
+
+TEST(PeResourcesTest, ListsGroupIconsInDirectoryOrder) {
+  // Counted by the fixtures' build script and checked with wrestool -l.
+  struct Case {
+    const char* file;
+    const char* names;
+  } cases[] = {
+      {"app32.exe", "1,2"},
+      {"app64.exe", "1"},
+      {"named.dll", "ZAPP,5"},  // named resources come before numbered ones
+      {"tool310.exe", ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = Fixture(c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    util::PeResources resources;
+    resources.Open(util::ByteSpan(bytes));
+    std::string names;
+    for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {
+      names += (names.empty() ? "" : ",") + NameText(name);
+    }
+    EXPECT_EQ(names, c.names) << c.file;
+  }
+}
+
+TEST(PeResourcesTest, FindsResourceBytesWhereAnIndependentReaderDoes) {
+  // File offsets as pefile maps the resource entries of app32.exe (wrestool -l gives the same
+  // sizes, with the offsets as addresses in memory: 0x5f18 for the version).
+  std::string bytes = Fixture("app32.exe");
+  util::PeResources resources;
+  ASSERT_TRUE(resources.Open(util::ByteSpan(bytes)));
+  util::ByteSpan data;
+  ASSERT_TRUE(resources.Find(util::kResourceVersion, util::ResourceName::FromId(1), &data));
+  EXPECT_EQ(data.data() - reinterpret_cast<const std::uint8_t*>(bytes.data()), 0x3718);
+  EXPECT_EQ(data.size(), 560u);
+  ASSERT_TRUE(resources.Find(util::kResourceGroupIcon, util::ResourceName::FromId(2), &data));
+  EXPECT_EQ(data.size(), 20u);
+  EXPECT_FALSE(resources.Find(util::kResourceGroupIcon, util::ResourceName::FromId(3), &data));
+  util::ResourceName zapp;
+  zapp.is_id = false;
+  zapp.text = u"zapp";  // names compare without regard to case
+  std::string dll = Fixture("named.dll");
+  ASSERT_TRUE(resources.Open(util::ByteSpan(dll)));
+  EXPECT_TRUE(resources.Find(util::kResourceGroupIcon, zapp, &data));
+}
+
+TEST(PeResourcesTest, RefusesWhatIsNotAnImageWithResources) {
+  util::PeResources resources;
+  EXPECT_FALSE(resources.Open(util::ByteSpan()));
+  EXPECT_FALSE(resources.Open(util::ByteSpan(std::string("MZ"))));
+  std::string tool = Fixture("tool310.exe");
+  EXPECT_FALSE(resources.Open(util::ByteSpan(tool)));  // no resource directory
+  EXPECT_TRUE(resources.Names(util::kResourceGroupIcon).empty());
+}
+
+// Every prefix of a real image, and the image with each header field that locates something
+// pointed far away, is read without a fault (the sanitizers watch the reads).
+TEST(PeResourcesTest, SurvivesTruncationAndWildOffsets) {
+  const std::string bytes = Fixture("named.dll");
+  for (std::size_t length = 0; length < bytes.size(); length += length < 1024 ? 1 : 97) {
+    std::string cut = bytes.substr(0, length);
+    util::PeResources resources;
+    resources.Open(util::ByteSpan(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()));
+    for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {
+      util::ByteSpan data;
+      resources.Find(util::kResourceGroupIcon, name, &data);
+    }
+  }
+  // Flip every 32-bit word of the headers and the resource directory to large values.
+  util::PeResources clean;
+  ASSERT_TRUE(clean.Open(util::ByteSpan(bytes)));
+  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    for (std::uint32_t wild : {0xFFFFFFF0u, 0x7FFFFFFFu, 0x80000000u, 0x00000010u}) {
+      std::string changed = bytes;
+      for (int i = 0; i < 4; ++i) changed[at + i] = static_cast<char>(wild >> (8 * i));
+      util::PeResources resources;
+      resources.Open(util::ByteSpan(changed));
+      for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {
+        util::ByteSpan data;
+        if (resources.Find(util::kResourceGroupIcon, name, &data)) {
+          ASSERT_GE(data.data(), reinterpret_cast<const std::uint8_t*>(changed.data()));
+          ASSERT_LE(data.data() + data.size(), reinterpret_cast<const std::uint8_t*>(changed.data()) + changed.size());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
