@@ -2,6 +2,7 @@
 
 #include "module/module_icons.h"
 #include "module/string_table.h"
+#include "tavobj/platform/component.h"
 #include "tavobj/platform/icon.h"
 #include "tavobj/platform/resource.h"
 
@@ -23,11 +24,16 @@ HMODULE OwnModule() {
   return own;
 }
 
-// Runs when the shared library is loaded into a process, as the module entry does on attach.
+// Runs when the shared library is loaded into a process: the module's resources join the list
+// and the component runtime is initialised for the loading thread.
 __attribute__((constructor)) void AttachModule() {
   TavObjAddRes(OwnModule());
   AfxSetResourceHandle(OwnModule());
+  CoInitialize(nullptr);
 }
+
+// Runs when the library is unloaded (or the process ends).
+__attribute__((destructor)) void DetachModule() { CoUninitialize(); }
 
 }  // namespace
 
