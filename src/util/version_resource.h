@@ -24,7 +24,7 @@ std::size_t VersionBlockLength(ByteSpan block);
 // The value bytes of the node at `path`. False when there is no such node or it has no value.
 bool QueryVersionValue(ByteSpan block, const char* path, ByteSpan* value);
 
-// The text value of the node at `path`, in the system code page, up to its first terminator.
+// The text value of the node at `path`, in the system code page (UTF-8), up to its first terminator.
 // False when there is no such node or its value is empty.
 bool QueryVersionText(ByteSpan block, const char* path, std::string* text);
 

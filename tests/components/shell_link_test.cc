@@ -58,8 +58,8 @@ TEST_F(ShellLinkTest, ReadsEveryFieldOfAShortcut) {
   // Fields as lnkinfo prints them; show command and hot key checked against the bytes at 60 and 64.
   ASSERT_EQ(Load(LinkFixture("local.lnk")), S_OK);
   EXPECT_EQ(Path(SLGP_UNCPRIORITY), "C:\\Tools\\viewer.exe");
-  // Wide texts come back in code page 1252: the en dash is 0x96 there, the e with acute 0xE9.
-  EXPECT_EQ(Text(&IShellLinkA::GetDescription), "Inventory viewer \x96 caf\xE9");
+  // Wide texts come back in the host's UTF-8: an en dash and an e with acute.
+  EXPECT_EQ(Text(&IShellLinkA::GetDescription), "Inventory viewer \xE2\x80\x93 caf\xC3\xA9");
   EXPECT_EQ(Text(&IShellLinkA::GetWorkingDirectory), "C:\\Tools");
   EXPECT_EQ(Text(&IShellLinkA::GetArguments), "/open inventory.tav");
   char icon[MAX_PATH];

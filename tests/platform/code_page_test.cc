@@ -4,14 +4,26 @@
 
 namespace {
 
-TEST(CodePageTest, RoundTripsEveryByteAndMarksWhatTheCodePageLacks) {
-  std::string all;
-  for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
-  EXPECT_EQ(platform::WideToAnsi(platform::AnsiToWide(all)), all);
-  EXPECT_EQ(platform::AnsiToWide("\x80\x99\xAE"), u"\u20AC\u2122\u00AE");  // euro, trade mark, registered
-  EXPECT_EQ(platform::WideToAnsi(u"a\u0100b"), "a?b");                    // outside the code page
-  EXPECT_EQ(platform::WideToAnsi(u"x\U0001F600y"), "x?y");                // a pair is one character
-  EXPECT_EQ(platform::WideToAnsi(u"\xD800"), "?");                        // a lone half
+TEST(CodePageTest, ConvertsBetweenUtf8AndWideTexts) {
+  const std::string text = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80";  // e acute, euro sign, one character past 16 bits
+  const std::u16string wide = u"caf\u00E9 \u20AC \U0001F600";
+  EXPECT_EQ(platform::AnsiToWide(text), wide);
+  EXPECT_EQ(platform::WideToAnsi(wide), text);
+  EXPECT_EQ(platform::WideToAnsi(u"\xD800x"), "\xEF\xBF\xBDx");  // a lone surrogate
+}
+
+TEST(CodePageTest, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+  struct Case {
+    const char* bytes;
+    std::u16string wide;
+  } cases[] = {
+      {"a\xE9z", u"a\uFFFDz"},          // a 1252 byte alone
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},     // overlong slash
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+      {"\xE2\x82", u"\uFFFD\uFFFD"},     // cut short at the end
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::AnsiToWide(c.bytes), c.wide) << c.bytes;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(VersionResourceTest, ReadsTheStringsThatAnIndependentReaderReports) {
       {"app32.exe", "\\StringFileInfo\\040904e4\\companyname", "Example Tools"},  // keys fold case
       {"app32.exe", "\\StringFileInfo\\040904E4\\Comments", "<none>"},
       {"app32.exe", "\\StringFileInfo\\04070000\\ProductName", "<none>"},
-      {"app64.exe", "\\StringFileInfo\\040704B0\\FileDescription", "Datei\xFC" "berwachung"},  // code page 1252
+      {"app64.exe", "\\StringFileInfo\\040704B0\\FileDescription", "Datei\xC3\xBC" "berwachung"},  // UTF-8
       {"app64.exe", "\\StringFileInfo\\040704B0\\InternalName", "dateiwacht"},
       {"tool351.exe", "\\StringFileInfo\\040904E4\\ProductName", "<none>"},  // present, but empty
       {"tool351.exe", "\\StringFileInfo\\040904E4\\FileDescription", "Old tool"},
