@@ -1,0 +1,107 @@
+// The engine's catalogue: the tables, fields and indexes of one store, as kept in the store's own
+// catalogue tables (zel_store, zel_tables, zel_fields, zel_indexes).
+//
+// Store table N is the SQL table zt_N with the record position as its INTEGER PRIMARY KEY `pos` and
+// one column fK per field K; index N is the SQL index zx_N on its key field's column (UNIQUE for
+// key class 1). SQL names are built from numbers only, never from names a caller gives.
+#ifndef TAVOBJ_ENGINE_CATALOGUE_H_
+#define TAVOBJ_ENGINE_CATALOGUE_H_
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tavobj/platform/types.h"
+
+namespace engine {
+
+// Marks a store file as one of ours: PRAGMA application_id ("TAVS").
+constexpr int kStoreApplicationId = 0x54415653;
+// The catalogue format this engine writes and reads.
+constexpr int kCatalogueVersion = 1;
+
+struct FieldDef {
+  std::string name;
+  std::string display_name;
+  BYTE type = 0;
+  DWORD size = 0;    // buffer size in bytes
+  DWORD index = 0;   // number of the index whose key this field is; 0 when none
+  BYTE flags = 0;
+};
+
+struct TableDef {
+  DWORD number = 0;
+  std::string name;
+  std::string display_name;
+  std::vector<FieldDef> fields;
+  std::vector<DWORD> key_fields;  // the fields that are index keys, in field order
+  WORD default_index = 0;         // index of the first key field; 0 when the table has none
+  int id_field = -1;              // the first field with a class-1 integer key; -1 when none
+
+  // The key field of index `index` in this table, or -1.
+  int KeyFieldOf(DWORD index) const;
+  // The position of `field` in key_fields, or -1.
+  int KeySlotOf(DWORD field) const;
+};
+
+struct IndexDef {
+  DWORD number = 0;
+  BYTE key_class = 0;
+  BYTE key_type = 0;
+  DWORD table = 0;  // the table whose field is the key; 0 while no table uses the index
+  DWORD field = 0;
+};
+
+class Catalogue {
+ public:
+  // Reads the catalogue tables. Tables already known keep their TableDef (and so the addresses
+  // that cursors hold); new ones are added. kZdbOk, kZdbDamaged when the catalogue is missing or
+  // inconsistent, kZdbNewerFormat, or the status of an SQLite failure.
+  WORD Load(sqlite3* db);
+
+  // The table with this name (exact match) or, for a value below 65536, this number; null if none.
+  const TableDef* FindTable(const char* name_or_number) const;
+  const TableDef* FindTableByNumber(DWORD number) const;
+  const TableDef* FindTableByName(const char* name) const;
+  const IndexDef* FindIndex(DWORD number) const;
+  // Tables in the order they were defined.
+  const std::vector<std::unique_ptr<TableDef>>& tables() const { return tables_; }
+  const std::map<DWORD, IndexDef>& indexes() const { return indexes_; }
+
+ private:
+  std::vector<std::unique_ptr<TableDef>> tables_;
+  std::map<DWORD, IndexDef> indexes_;
+  // Tables that a reload no longer found; kept because cursors may still point into them.
+  std::vector<std::unique_ptr<TableDef>> retired_;
+};
+
+// Limits on what a table may hold.
+constexpr DWORD kMaxNameLength = 259;       // names live in 260-byte buffers
+constexpr DWORD kMaxFields = 1000;
+constexpr DWORD kMaxFieldSize = 1u << 20;
+constexpr DWORD kMaxTableNumber = 0xFFFF;   // table numbers are also passed in place of names
+
+// True when the field's type is known, its size fits the type and its flags are known.
+bool FieldDefIsValid(const FieldDef& field);
+// True when an index of `key_type` may have a field of `field_type` as its key.
+bool KeyTypeFits(BYTE key_type, BYTE field_type);
+// Fills key_fields, default_index and id_field of `table` from its fields and binds each key
+// field's index in `indexes` to it. False when a field names an index that does not exist, is
+// bound to another field, or does not fit the field's type; `indexes` is then unchanged.
+bool BindTableKeys(TableDef* table, std::map<DWORD, IndexDef>* indexes);
+
+// Writes the catalogue tables and marks the file as a store. Runs inside the caller's transaction.
+int CreateCatalogue(sqlite3* db);
+
+// SQL names and declarations of store tables.
+std::string SqlTableName(DWORD table_number);
+std::string SqlIndexName(DWORD index_number);
+std::string SqlColumnName(DWORD field_number);
+const char* SqlColumnType(BYTE field_type);
+
+}  // namespace engine
+
+#endif  // TAVOBJ_ENGINE_CATALOGUE_H_

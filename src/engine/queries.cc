@@ -1,0 +1,98 @@
+#include "engine/queries.h"
+
+#include "tavobj/engine/schema_types.h"
+
+namespace engine {
+
+namespace {
+
+std::string SelectColumns(const TableDef& table) {
+  std::string sql = "SELECT pos";
+  for (DWORD field = 0; field < table.fields.size(); ++field) sql += ", " + SqlColumnName(field);
+  return sql + " FROM " + SqlTableName(table.number);
+}
+
+}  // namespace
+
+std::string CursorQuerySql(const TableDef& table, int key_field, CursorQuery query) {
+  std::string sql = SelectColumns(table);
+  if (key_field < 0) {
+    switch (query) {
+      case CursorQuery::kFirst:
+        return sql + " ORDER BY pos LIMIT 1";
+      case CursorQuery::kLast:
+        return sql + " ORDER BY pos DESC LIMIT 1";
+      case CursorQuery::kNextAfter:
+        return sql + " WHERE pos > ?2 ORDER BY pos LIMIT 1";
+      case CursorQuery::kPrevBefore:
+        return sql + " WHERE pos < ?2 ORDER BY pos DESC LIMIT 1";
+      case CursorQuery::kAt:
+        return sql + " WHERE pos = ?2";
+      default:
+        return std::string();
+    }
+  }
+  const std::string key = SqlColumnName(static_cast<DWORD>(key_field));
+  switch (query) {
+    case CursorQuery::kFirst:
+      return sql + " ORDER BY " + key + ", pos LIMIT 1";
+    case CursorQuery::kLast:
+      return sql + " ORDER BY " + key + " DESC, pos DESC LIMIT 1";
+    case CursorQuery::kNextEqual:
+      return sql + " WHERE " + key + " = ?1 AND pos > ?2 ORDER BY pos LIMIT 1";
+    case CursorQuery::kNextAfter:
+      return sql + " WHERE " + key + " > ?1 ORDER BY " + key + ", pos LIMIT 1";
+    case CursorQuery::kPrevEqual:
+      return sql + " WHERE " + key + " = ?1 AND pos < ?2 ORDER BY pos DESC LIMIT 1";
+    case CursorQuery::kPrevBefore:
+      return sql + " WHERE " + key + " < ?1 ORDER BY " + key + " DESC, pos DESC LIMIT 1";
+    case CursorQuery::kFind:
+      return sql + " WHERE " + key + " = ?1 ORDER BY pos LIMIT 1";
+    case CursorQuery::kAt:
+      return sql + " WHERE pos = ?2";
+  }
+  return std::string();
+}
+
+std::string TableQuerySql(const TableDef& table, TableQuery query) {
+  const std::string name = SqlTableName(table.number);
+  const DWORD count = static_cast<DWORD>(table.fields.size());
+  std::string sql;
+  switch (query) {
+    case TableQuery::kInsert: {
+      sql = "INSERT INTO " + name + " (";
+      std::string values;
+      for (DWORD field = 0; field < count; ++field) {
+        sql += (field ? ", " : "") + SqlColumnName(field);
+        values += (field ? ", ?" : "?") + std::to_string(field + 1);
+      }
+      return sql + ") VALUES (" + values + ")";
+    }
+    case TableQuery::kUpdate:
+      sql = "UPDATE " + name + " SET ";
+      for (DWORD field = 0; field < count; ++field) {
+        sql += (field ? ", " : "") + SqlColumnName(field) + " = ?" + std::to_string(field + 1);
+      }
+      return sql + " WHERE pos = ?" + std::to_string(count + 1);
+    case TableQuery::kDelete:
+      return "DELETE FROM " + name + " WHERE pos = ?1";
+    case TableQuery::kCount:
+      return "SELECT count(*) FROM " + name;
+  }
+  return sql;
+}
+
+std::string CreateTableSql(const TableDef& table) {
+  std::string sql = "CREATE TABLE " + SqlTableName(table.number) + " (pos INTEGER PRIMARY KEY AUTOINCREMENT";
+  for (DWORD field = 0; field < table.fields.size(); ++field) {
+    sql += ", " + SqlColumnName(field) + " " + SqlColumnType(table.fields[field].type) + " NOT NULL";
+  }
+  return sql + ")";
+}
+
+std::string CreateIndexSql(const TableDef& table, DWORD field, const IndexDef& index) {
+  return std::string(index.key_class == kZdbKeyUnique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+         SqlIndexName(index.number) + " ON " + SqlTableName(table.number) + " (" + SqlColumnName(field) + ")";
+}
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#include "engine/sql.h"
+
+#include "tavobj/engine/status.h"
+
+namespace engine {
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(statement_);
+    statement_ = other.statement_;
+    other.statement_ = nullptr;
+  }
+  return *this;
+}
+
+int Prepare(sqlite3* db, const std::string& sql, Statement* statement) {
+  sqlite3_stmt* prepared = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
+                              &prepared, nullptr);
+  *statement = Statement(rc == SQLITE_OK ? prepared : nullptr);
+  if (rc != SQLITE_OK) sqlite3_finalize(prepared);
+  return rc;
+}
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+WORD StatusFromSqlite(int result_code) {
+  switch (result_code & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return kZdbOk;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kZdbBusy;
+    case SQLITE_READONLY:
+      return kZdbReadOnly;
+    case SQLITE_CONSTRAINT:
+      return kZdbDuplicateKey;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_SCHEMA:
+      return kZdbDamaged;
+    case SQLITE_CANTOPEN:
+      return kZdbCannotOpen;
+    default:
+      return kZdbIoError;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#include "tavobj/engine/status.h"
+
+const char* ZDBStatusText(WORD status) {
+  switch (status) {
+    case kZdbOk:
+      return "success";
+    case kZdbInvalidHandle:
+      return "no open store behind the handle";
+    case kZdbBadArgument:
+      return "an argument is out of range";
+    case kZdbNoTable:
+      return "no such table, or no current table";
+    case kZdbBadIndex:
+      return "the index is not an index of the current table";
+    case kZdbEndOfTable:
+      return "no record lies in that direction";
+    case kZdbKeyNotFound:
+      return "no record has that key or position";
+    case kZdbNoCurrentRecord:
+      return "the cursor stands on no record";
+    case kZdbRecordDeleted:
+      return "the current record is no longer in the table";
+    case kZdbDuplicateKey:
+      return "a unique key would be repeated";
+    case kZdbReadOnly:
+      return "the store is open for reading only";
+    case kZdbBusy:
+      return "another handle holds the store";
+    case kZdbNotLocked:
+      return "no lock of that kind is held";
+    case kZdbLockConflict:
+      return "a write was asked for under a read lock";
+    case kZdbNoTransaction:
+      return "no transaction is open";
+    case kZdbBadDefinition:
+      return "the table definition is malformed";
+    case kZdbTableExists:
+      return "a table or index with that number or name exists";
+    case kZdbDamaged:
+      return "the store is damaged";
+    case kZdbIoError:
+      return "the store file could not be read or written";
+    case kZdbNotAStore:
+      return "the file is not a record store";
+    case kZdbCannotOpen:
+      return "the file cannot be opened or created";
+    case kZdbNewerFormat:
+      return "the store was written by a newer version";
+    case kZdbNoTables:
+      return "the store holds no tables yet";
+    default:
+      return "unknown status";
+  }
+}

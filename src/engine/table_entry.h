@@ -1,0 +1,36 @@
+// Reading a caller's table entry record (SchmAddTableEntry) and writing the table it describes.
+#ifndef TAVOBJ_ENGINE_TABLE_ENTRY_H_
+#define TAVOBJ_ENGINE_TABLE_ENTRY_H_
+
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/catalogue.h"
+#include "tavobj/engine/schema_types.h"
+
+namespace engine {
+
+struct ParsedTableEntry {
+  TableDef table;                    // with key_fields, default_index and id_field filled
+  std::vector<IndexDef> new_indexes;  // the entry's index descriptors
+  std::map<DWORD, IndexDef> indexes;  // the store's index catalogue with the new table bound in
+};
+
+// Checks every size, count, pointer target and value of `entry` against the engine's rules and the
+// existing catalogue, reading no byte outside the sizes the entry gives. kZdbOk with *parsed
+// filled, kZdbBadArgument (null entry), kZdbBadDefinition, or kZdbTableExists.
+WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, ParsedTableEntry* parsed);
+
+// Writes the catalogue rows, the SQL table and its indexes. Runs inside the caller's transaction.
+WORD WriteTableEntry(sqlite3* db, const ParsedTableEntry& parsed);
+
+// Splits a name block of `size` bytes into `count` names. False when a name runs past the block or
+// past kMaxNameLength, or the two closing zero bytes are missing.
+bool SplitNameBlock(const char* block, DWORD size, DWORD count, std::vector<std::string>* names);
+
+}  // namespace engine
+
+#endif  // TAVOBJ_ENGINE_TABLE_ENTRY_H_

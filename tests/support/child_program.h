@@ -1,0 +1,38 @@
+// A test program (tests/support/programs/*) started as a real child process, with its standard
+// output read line by line through a pipe. Started with posix_spawn, never through a shell.
+#ifndef TAVOBJ_TESTS_SUPPORT_CHILD_PROGRAM_H_
+#define TAVOBJ_TESTS_SUPPORT_CHILD_PROGRAM_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+class ChildProgram {
+ public:
+  // Starts TestProgramPath(name) with `args`. started() tells whether it runs.
+  ChildProgram(const std::string& name, const std::vector<std::string>& args);
+  // Kills the child if it still runs and reaps it.
+  ~ChildProgram();
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The next line of the child's output without its newline; "" at end of output or after
+  // `timeout_ms` without a whole line.
+  std::string ReadLine(int timeout_ms = 20000);
+  void Kill(int signal);
+  // Waits for the child to end; its exit code, 128 + the signal that ended it, or -1.
+  int Wait();
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string pending_;
+};
+
+}  // namespace test
+
+#endif  // TAVOBJ_TESTS_SUPPORT_CHILD_PROGRAM_H_
