@@ -74,12 +74,12 @@ WORD Store::Open(const std::string& host_path, DWORD flags) {
 
   WORD status = kZdbOk;
   if (file == StoreFile::kMissing || file == StoreFile::kEmpty) status = InitialiseNewStore();
+  if (status == kZdbOk) status = LoadCatalogue();
   if (status == kZdbOk) {
     // WAL lets readers keep their snapshot while a writer works. A store whose mode cannot be
     // switched now (another handle is reading it) keeps its rollback journal, which is as safe.
     if (!read_only_) Exec(db_, "PRAGMA journal_mode = WAL");
     Exec(db_, "PRAGMA synchronous = FULL");
-    status = LoadCatalogue();
   }
   if (status != kZdbOk) {
     Close();
