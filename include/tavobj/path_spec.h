@@ -17,6 +17,9 @@
 
 #include "tavobj/string_ext.h"
 
+class CFile;
+class TextMeasure;
+
 class CPathSpec : public CStringExt {
  public:
   CPathSpec() = default;
@@ -98,6 +101,60 @@ class CPathSpec : public CStringExt {
   // A new, empty temporary file named after `prefix` in the temporary folder; 1 and the path
   // becomes its name, or 0 and no change.
   int MakeTemp(const char* prefix);
+
+  // --- File inspection: what the file that the path names is (path_spec_inspect.cc) ----------
+  //
+  // These read the file itself: executable headers, version resources, icons. A path of the
+  // desktop grammar reaches its host file through the drive and share tables. Failures come back as
+  // 0 codes, empty texts and null buffers or icons; nothing throws.
+
+  // Opens the path in `file` for reading and returns its header signature (0x5A4D old header only,
+  // 0x4550, 0x454E, 0x454C, 0x584C, ...; 0 when the file cannot be opened or has no old header).
+  // The file stays open just after the signature; the caller owns it.
+  WORD GetFileSignature(CFile& file) const;
+  // The platform code: 0 not a program, 1 DOS, 2 batch file, 4 16-bit, 8 32-bit for the newer
+  // subsystem, 0x10 32-bit for the older one, 0x40 linear executable, 0x4000 program information
+  // file, 0x8000 shortcut.
+  UINT GetFileType() const;
+  // 1 when GetFileType() is not 0.
+  int IsExecutable() const;
+  // The machine code: 0 unknown, 1 8086, 2 386+, 0x10 / 0x20 / 0x40 MIPS R3000 / R4000 / R10000,
+  // 0x100 Alpha, 0x200 PowerPC.
+  UINT GetMachineType() const;
+  // The text of a platform or machine code (the string resources 11010 to 11034); 0 means this
+  // path's own code. Of several bits, the one tested last decides.
+  CString GetPlatformString(UINT code = 0) const;
+  CString GetMachineString(UINT code = 0) const;
+
+  // 1 when the file has a version resource.
+  int HasVersionInfo() const;
+  // A copy of the file's version resource, or null when it has none. The caller frees it with
+  // delete[].
+  unsigned char* AllocVersionInfo() const;
+  // The version string `name` ("ProductName", ...) of the file's first translation; `info` is a
+  // buffer from AllocVersionInfo, or null to read the file here. Empty when there is none.
+  CString GetVersionInfo(const char* name, unsigned char* info = nullptr) const;
+  // The "InternalName" version string, or the file name without extension, made a sentence.
+  CStringExt GetInternalName() const;
+  // Empty without version information; else "ProductName", or "FileDescription" when that is empty.
+  CStringExt GetFileDescription() const;
+
+  // The icon at `index` (the index-th group icon of an executable, the icon of an icon file; a
+  // negative index names a group icon by id), 16 x 16 when `small` is non-zero, else 32 x 32. A
+  // document that is no icon source gets the icon of its file type (the DefaultIcon of its
+  // registered class, else the icon of the program that opens it) at 32 x 32. Null when there is
+  // none. The caller owns the icon (DestroyIcon).
+  HICON GetIcon(int index = 0, int small = 0) const;
+
+  // Smart links: the extension becomes ".qsl" (shared) or ".qpl" (personal).
+  void MakeSmartLink(int shared);
+  int IsSmartLink() const;
+  int IsSharedLink() const;
+  int IsPersonalLink() const;
+
+  // The path as it fits the window's client area: unchanged when it fits, else with leading folders
+  // replaced by "..." (D:\...\b\c\file.txt), down to the drive, "..." and the file name.
+  CString ShortenedWithEllipsis(const TextMeasure* window) const;
 
  private:
   static int s_nUNC;

@@ -12,6 +12,9 @@
 #include "tavobj/platform/resource.h"
 #include "tavobj/platform/host_ui.h"
 #include "tavobj/platform/tick.h"
+#include "tavobj/platform/component.h"
+#include "tavobj/platform/shell_link.h"
+#include "tavobj/platform/text_measure.h"
 
 #include "tavobj/module.h"
 #include "tavobj/string_ext.h"

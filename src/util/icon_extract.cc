@@ -1,0 +1,66 @@
+#include "util/icon_extract.h"
+
+#include <vector>
+
+#include "tavobj/platform/icon.h"
+#include "util/icon_resource.h"
+#include "util/pe_image.h"
+
+namespace util {
+namespace {
+
+// Makes the icon of `size` from the directory's best image; `image_of` gives an entry's bytes.
+template <class ImageOf>
+HICON MakeIcon(const std::vector<IconEntry>& entries, int size, ImageOf image_of) {
+  const int chosen = ChooseIconEntry(entries, size);
+  ByteSpan image;
+  IconPixels pixels;
+  if (chosen < 0 || !image_of(entries[chosen], &image) || !DecodeIconImage(image, &pixels)) return nullptr;
+  return MakeIconOfSize(pixels, size);
+}
+
+template <class ImageOf>
+IconSource MakeBoth(const std::vector<IconEntry>& entries, ImageOf image_of, HICON* large, HICON* small) {
+  *large = MakeIcon(entries, kLargeIconSize, image_of);
+  *small = MakeIcon(entries, kSmallIconSize, image_of);
+  if (*large != nullptr && *small != nullptr) return IconSource::kIcon;
+  DestroyIcon(*large);
+  DestroyIcon(*small);
+  *large = *small = nullptr;
+  return IconSource::kNoIcon;
+}
+
+}  // namespace
+
+IconSource ExtractFileIcons(ByteSpan file, int index, HICON* large, HICON* small) {
+  *large = *small = nullptr;
+  std::vector<IconEntry> entries;
+  if (ParseIconFile(file, &entries)) {
+    if (index != 0) return IconSource::kNoIcon;
+    return MakeBoth(entries, [&](const IconEntry& entry, ByteSpan* image) { return IconFileImage(file, entry, image); },
+                    large, small);
+  }
+  PeLayout layout;
+  if (!layout.Parse(file)) return IconSource::kNotASource;
+  PeResources resources;
+  if (!resources.Open(file)) return IconSource::kNoIcon;
+  ResourceName name;
+  if (index < 0) {
+    if (index < -0xFFFF) return IconSource::kNoIcon;
+    name = ResourceName::FromId(static_cast<std::uint16_t>(-index));
+  } else {
+    std::vector<ResourceName> names = resources.Names(kResourceGroupIcon);
+    if (static_cast<std::size_t>(index) >= names.size()) return IconSource::kNoIcon;
+    name = names[index];
+  }
+  ByteSpan group;
+  if (!resources.Find(kResourceGroupIcon, name, &group) || !ParseGroupIcon(group, &entries)) return IconSource::kNoIcon;
+  return MakeBoth(entries,
+                  [&](const IconEntry& entry, ByteSpan* image) {
+                    return entry.location <= 0xFFFF &&
+                           resources.Find(kResourceIcon, ResourceName::FromId(static_cast<std::uint16_t>(entry.location)), image);
+                  },
+                  large, small);
+}
+
+}  // namespace util

@@ -1,0 +1,302 @@
+// CPathSpec's file inspection: platform and machine from the executable's headers, version
+// strings and icons from its resources, smart-link names and shortened display forms.
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/path_map.h"
+#include "tavobj/path_spec.h"
+#include "tavobj/platform/file.h"
+#include "tavobj/platform/icon.h"
+#include "tavobj/platform/registry.h"
+#include "tavobj/platform/text_measure.h"
+#include "util/exe_header.h"
+#include "util/icon_extract.h"
+#include "util/pe_image.h"
+#include "util/version_resource.h"
+
+namespace {
+
+// Executables and icon files are read whole; larger files are treated as having no resources.
+constexpr std::size_t kMaxInspectedFileSize = 64u << 20;
+
+constexpr UINT kPlatformDos = 0x0001;
+constexpr UINT kPlatformBatch = 0x0002;
+constexpr UINT kPlatform16Bit = 0x0004;
+constexpr UINT kPlatformLinear = 0x0040;
+constexpr UINT kPlatformPif = 0x4000;
+constexpr UINT kPlatformShortcut = 0x8000;
+constexpr UINT kMachine386 = 0x002;
+
+// Bits of a code and the string resource of each, in the order in which they are tested: a later
+// set bit replaces the text of an earlier one.
+struct CodeText {
+  UINT bit;
+  UINT string_id;
+};
+constexpr CodeText kPlatformTexts[] = {
+    {0x0040, 11011}, {0x0001, 11012}, {0x0002, 11013}, {0x8000, 11014}, {0x4000, 11015},
+    {0x0004, 11016}, {0x0008, 11017}, {0x0010, 11018}, {0x0020, 11032},
+};
+constexpr CodeText kMachineTexts[] = {
+    {0x001, 11020}, {0x002, 11021}, {0x010, 11022}, {0x020, 11023}, {0x040, 11033}, {0x100, 11024}, {0x200, 11034},
+};
+constexpr UINT kUnknownPlatformText = 11010;
+constexpr UINT kUnknownMachineText = 11019;
+
+CString CodeString(UINT code, UINT unknown_id, const CodeText* texts, std::size_t count) {
+  UINT id = unknown_id;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (code & texts[i].bit) id = texts[i].string_id;
+  }
+  CStringExt text;
+  text.LoadString(id);
+  return text;
+}
+
+// The whole file that `path` names, or false.
+bool ReadWholeFile(const CPathSpec& path, std::string* content) {
+  std::string host_path;
+  if (path.IsEmpty() || !platform::ToHostPath(path, &host_path)) return false;
+  return platform::FileSystem::Default()->ReadFile(host_path, content, kMaxInspectedFileSize);
+}
+
+// The file's version resource, cut to the length its root gives itself; empty when none.
+std::vector<unsigned char> ReadVersionResource(const CPathSpec& path) {
+  std::string content;
+  util::PeResources resources;
+  if (!ReadWholeFile(path, &content) || !resources.Open(util::ByteSpan(content))) return {};
+  std::vector<util::ResourceName> names = resources.Names(util::kResourceVersion);
+  util::ByteSpan block;
+  if (names.empty() || !resources.Find(util::kResourceVersion, names.front(), &block)) return {};
+  const std::size_t length = util::VersionBlockLength(block);
+  return std::vector<unsigned char>(block.data(), block.data() + length);
+}
+
+// A version buffer from AllocVersionInfo describes its own length in its first word.
+util::ByteSpan VersionBuffer(const unsigned char* info) {
+  return util::ByteSpan(info, static_cast<std::size_t>(info[0] | (info[1] << 8)));
+}
+
+// The text of a registry key's default value, or empty.
+std::string DefaultValue(HKEY root, const std::string& sub_key) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, sub_key.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::string();
+  char buffer[kMaxPath + 1] = {};
+  DWORD type = 0, size = kMaxPath;
+  LONG result = RegQueryValueEx(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::string();
+  return std::string(buffer, strnlen(buffer, size));
+}
+
+// The first word of a command line: a quoted text, or everything up to the first blank.
+std::string ProgramOfCommand(const std::string& command) {
+  std::size_t start = command.find_first_not_of(' ');
+  if (start == std::string::npos) return std::string();
+  if (command[start] == '"') {
+    std::size_t end = command.find('"', start + 1);
+    return command.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+  }
+  return command.substr(start, command.find(' ', start) - start);
+}
+
+// The large icon at `index` of the file `path`, when it is an icon source.
+HICON LargeIconOf(const std::string& path, int index) {
+  std::string content;
+  HICON large = nullptr, small = nullptr;
+  if (!ReadWholeFile(CPathSpec(path.c_str()), &content) ||
+      util::ExtractFileIcons(util::ByteSpan(content), index, &large, &small) != util::IconSource::kIcon) {
+    return nullptr;
+  }
+  DestroyIcon(small);
+  return large;
+}
+
+// The icon that the shell shows for a document of this file's type, from the associations under
+// HKEY_CLASSES_ROOT: its class's DefaultIcon ("path,index", the path optionally quoted), else icon
+// 0 of the program in the class's shell\open\command. Environment references are not expanded.
+HICON AssociatedIcon(const CPathSpec& path) {
+  const CString extension = path.GetExtension();
+  if (extension.IsEmpty()) return nullptr;
+  // The extension's default value names its class; without one the extension key is the class.
+  std::string file_class = DefaultValue(HKEY_CLASSES_ROOT, extension.str());
+  if (file_class.empty()) file_class = extension.str();
+  const std::string default_icon = DefaultValue(HKEY_CLASSES_ROOT, file_class + "\\DefaultIcon");
+  if (!default_icon.empty()) {
+    std::string icon_path = default_icon;
+    int index = 0;
+    std::size_t comma = default_icon.rfind(',');
+    if (comma != std::string::npos) {
+      icon_path = default_icon.substr(0, comma);
+      index = std::atoi(default_icon.c_str() + comma + 1);
+    }
+    if (icon_path.size() >= 2 && icon_path.front() == '"' && icon_path.back() == '"') {
+      icon_path = icon_path.substr(1, icon_path.size() - 2);
+    }
+    if (HICON icon = LargeIconOf(icon_path, index)) return icon;
+  }
+  const std::string program = ProgramOfCommand(DefaultValue(HKEY_CLASSES_ROOT, file_class + "\\shell\\open\\command"));
+  return program.empty() ? nullptr : LargeIconOf(program, 0);
+}
+
+}  // namespace
+
+WORD CPathSpec::GetFileSignature(CFile& file) const {
+  if (!file.Open(*this, CFile::modeRead | CFile::shareDenyNone)) return 0;
+  return util::ReadExeSignature(file);
+}
+
+UINT CPathSpec::GetFileType() const {
+  if (!LooksLikeExecutable()) return 0;
+  if (IsBatchFile()) return kPlatformBatch;
+  if (IsLinkFile()) return kPlatformShortcut;
+  if (IsPifFile()) return kPlatformPif;
+  CFile file;
+  switch (GetFileSignature(file)) {
+    case util::kSignatureLE:
+    case util::kSignatureOE:
+    case util::kSignatureLX:
+      return kPlatformLinear;
+    case util::kSignatureNE:
+      return kPlatform16Bit;
+    case util::kSignaturePE:
+      return util::ReadPePlatform(file);
+    default:
+      return kPlatformDos;
+  }
+}
+
+int CPathSpec::IsExecutable() const { return GetFileType() != 0 ? 1 : 0; }
+
+UINT CPathSpec::GetMachineType() const {
+  if (!LooksLikeExecutable() || IsBatchFile() || IsLinkFile() || IsPifFile()) return 0;
+  CFile file;
+  if (!file.Open(*this, CFile::modeRead | CFile::shareDenyNone)) return 0;
+  switch (util::ReadExeSignature(file)) {
+    case util::kSignaturePE:
+      return util::ReadPeMachine(file);
+    case util::kSignatureLE:
+    case util::kSignatureNE:
+    case util::kSignatureOE:
+    case util::kSignatureLX:
+    case util::kSignatureMZ:
+      return kMachine386;
+    case 0:
+      // No old header: a DOS program image (a .com file) for the same processors.
+      return kMachine386;
+    default:
+      return 0;
+  }
+}
+
+CString CPathSpec::GetPlatformString(UINT code) const {
+  if (code == 0) code = GetFileType();
+  return CodeString(code, kUnknownPlatformText, kPlatformTexts, std::size(kPlatformTexts));
+}
+
+CString CPathSpec::GetMachineString(UINT code) const {
+  if (code == 0) code = GetMachineType();
+  return CodeString(code, kUnknownMachineText, kMachineTexts, std::size(kMachineTexts));
+}
+
+int CPathSpec::HasVersionInfo() const { return ReadVersionResource(*this).empty() ? 0 : 1; }
+
+unsigned char* CPathSpec::AllocVersionInfo() const {
+  std::vector<unsigned char> block = ReadVersionResource(*this);
+  if (block.empty()) return nullptr;
+  unsigned char* info = new (std::nothrow) unsigned char[block.size()];
+  if (info != nullptr) std::memcpy(info, block.data(), block.size());
+  return info;
+}
+
+CString CPathSpec::GetVersionInfo(const char* name, unsigned char* info) const {
+  std::vector<unsigned char> own;
+  util::ByteSpan block;
+  if (info != nullptr) {
+    block = VersionBuffer(info);
+  } else {
+    own = ReadVersionResource(*this);
+    if (own.empty()) return CString();
+    block = util::ByteSpan(own);
+  }
+  util::ByteSpan translation;
+  std::uint16_t language = 0, code_page = 0;
+  if (!util::QueryVersionValue(block, "\\VarFileInfo\\Translation", &translation) ||
+      !translation.ReadU16(0, &language) || !translation.ReadU16(2, &code_page)) {
+    return CString();
+  }
+  CString query;
+  query.Format("\\StringFileInfo\\%08lX\\%s", static_cast<unsigned long>(language) * 65536 + code_page,
+               name ? name : "");
+  std::string text;
+  return util::QueryVersionText(block, query, &text) ? CString(text) : CString();
+}
+
+CStringExt CPathSpec::GetInternalName() const {
+  CStringExt name = GetVersionInfo("InternalName");
+  if (name.IsEmpty()) name = GetFileName();
+  name.MakeSentence();
+  return name;
+}
+
+CStringExt CPathSpec::GetFileDescription() const {
+  unsigned char* info = AllocVersionInfo();
+  if (info == nullptr) return CStringExt();
+  CStringExt description = GetVersionInfo("ProductName", info);
+  if (description.IsEmpty()) description = GetVersionInfo("FileDescription", info);
+  delete[] info;
+  return description;
+}
+
+HICON CPathSpec::GetIcon(int index, int small) const {
+  if (IsEmpty()) return nullptr;
+  std::string content;
+  HICON large_icon = nullptr, small_icon = nullptr;
+  if (!ReadWholeFile(*this, &content)) return nullptr;
+  const util::IconSource source = util::ExtractFileIcons(util::ByteSpan(content), index, &large_icon, &small_icon);
+  if (source == util::IconSource::kIcon) {
+    DestroyIcon(small ? large_icon : small_icon);
+    return small ? small_icon : large_icon;
+  }
+  // A file that holds no icons of its own is shown with the icon of its type, unless it is a
+  // program (which then simply has none).
+  if (source == util::IconSource::kNotASource && !LooksLikeExecutable()) return AssociatedIcon(*this);
+  return nullptr;
+}
+
+void CPathSpec::MakeSmartLink(int shared) { SetExtension(shared ? ".qsl" : ".qpl"); }
+
+int CPathSpec::IsSmartLink() const { return IsSharedLink() || IsPersonalLink(); }
+
+int CPathSpec::IsSharedLink() const { return GetExtension() == ".qsl" ? 1 : 0; }
+
+int CPathSpec::IsPersonalLink() const { return GetExtension() == ".qpl" ? 1 : 0; }
+
+CString CPathSpec::ShortenedWithEllipsis(const TextMeasure* window) const {
+  if (window == nullptr) return *this;
+  const int width = window->GetClientWidth();
+  if (width > window->GetTextWidth(*this)) return *this;
+  CString drive, directory, name, extension;
+  SplitPathSpec(drive, directory, name, extension);
+  CString prefix = IsUNC() ? CString("\\\\") : drive + "\\";
+  prefix += "...";
+  std::vector<CString> components;
+  for (int start = 0; start < directory.GetLength();) {
+    int end = directory.Find('\\', start);
+    if (end < 0) end = directory.GetLength();
+    if (end > start) components.push_back(directory.Mid(start, end - start));
+    start = end + 1;
+  }
+  for (std::size_t first = 0; first < components.size(); ++first) {
+    CString candidate = prefix + "\\";
+    for (std::size_t i = first; i < components.size(); ++i) candidate += components[i] + "\\";
+    candidate += name + extension;
+    if (window->GetTextWidth(candidate) < width) return candidate;
+  }
+  return prefix + "\\" + name + extension;
+}
