@@ -1,0 +1,34 @@
+// Executable headers: the signature, platform and machine readers over a file in memory, and the
+// resource directory of a PE image.
+#include <cstdint>
+#include <vector>
+
+#include "seed_corpus.h"
+#include "tavobj/platform/file.h"
+#include "util/exe_header.h"
+#include "util/pe_image.h"
+
+TAVOBJ_FUZZ_SEED_CORPUS()
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CMemFile file(std::vector<BYTE>(data, data + size));
+  if (util::ReadExeSignature(file) == util::kSignaturePE) {
+    ULONG after_signature = file.GetPosition();
+    util::ReadPePlatform(file);
+    file.Seek(static_cast<LONG>(after_signature), CFile::begin);
+    util::ReadPeMachine(file);
+  }
+  util::PeResources resources;
+  if (resources.Open(util::ByteSpan(data, size))) {
+    for (std::uint16_t type : {util::kResourceGroupIcon, util::kResourceIcon, util::kResourceVersion}) {
+      for (const util::ResourceName& name : resources.Names(type)) {
+        util::ByteSpan found;
+        if (resources.Find(type, name, &found) && found.size() > 0) {
+          volatile std::uint8_t last = found.data()[found.size() - 1];  // must lie inside the input
+          (void)last;
+        }
+      }
+    }
+  }
+  return 0;
+}
