@@ -21,5 +21,12 @@
 #include "tavobj/path_spec.h"
 #include "tavobj/platform/error_codes.h"
 #include "tavobj/platform/registry.h"
+#include "tavobj/engine/zeldb.h"
+#include "tavobj/zel_database.h"
+#include "tavobj/zel_lock.h"
+#include "tavobj/zel_recordset.h"
+#include "tavobj/zel_field_info.h"
+#include "tavobj/zel_field_exchange.h"
+#include "tavobj/zel_bookmark.h"
 
 #endif  // TAVOBJ_TAVOBJ_H_

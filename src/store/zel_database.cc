@@ -1,0 +1,131 @@
+#include "tavobj/zel_database.h"
+
+#include <ctime>
+#include <new>
+
+#include "platform/file_utility.h"
+#include "tavobj/path_spec.h"
+#include "tavobj/platform/archive.h"
+#include "tavobj/platform/file.h"
+#include "tavobj/zel_recordset.h"
+
+IMPLEMENT_DYNAMIC(CZelDatabase, CObject)
+
+CZelDatabase::~CZelDatabase() { Close(); }
+
+int CZelDatabase::Create() { return 0; }
+
+int CZelDatabase::Open(const char* path, int option2, int readOnly) {
+  Close();
+  m_bReadOnly = readOnly;
+  m_nOption2 = option2;
+  m_strDatabaseName = path;
+  return OpenHandle(path);
+}
+
+int CZelDatabase::OpenHandle(const char* path) {
+  DWORD flags = 0;
+  if (m_nOption2) flags |= kZdbOpenExclusive;
+  if (m_bReadOnly) flags |= kZdbOpenReadOnly;
+  ZELDB* handle = ZDBInit(0, path, flags, kZdbInterfaceVersion);
+  if (!handle) return 0;
+  m_pHandle = handle;
+  m_wLastError = handle->wInitStatus;
+  m_bOpen = 1;
+  m_bCanUpdate = m_bReadOnly ? 0 : 1;
+  if (m_wLastError == kZdbNoTables) return Create();
+  return 1;
+}
+
+int CZelDatabase::ReOpen() {
+  if (m_strDatabaseName.IsEmpty()) return 0;
+  if (m_pHandle && m_bOpen) return 1;
+  m_pHandle = nullptr;
+  m_bOpen = 0;
+  return OpenHandle(m_strDatabaseName);
+}
+
+void CZelDatabase::Close() {
+  ReleaseAllRecordsets();
+  m_bOpen = 0;
+  m_bCanUpdate = 0;
+  m_bPrimaryCursorInUse = 0;
+  if (m_pHandle) {
+    if (m_bInTransaction) Rollback();
+    ZDBDone(m_pHandle);
+    m_pHandle = nullptr;
+  }
+}
+
+int CZelDatabase::IsValid() {
+  m_wLastError = ZDBValidateZelDB(m_pHandle);
+  return m_wLastError == 0;
+}
+
+int CZelDatabase::BeginTrans() {
+  m_wLastError = ZDBTransactionBegin(m_pHandle);
+  m_bInTransaction = m_wLastError == 0 ? 1 : 0;
+  return m_bInTransaction;
+}
+
+int CZelDatabase::CommitTrans() {
+  m_bInTransaction = 0;
+  m_wLastError = ZDBTransactionEnd(m_pHandle, 1);
+  return m_wLastError == 0;
+}
+
+int CZelDatabase::Rollback() {
+  m_bInTransaction = 0;
+  m_wLastError = ZDBTransactionEnd(m_pHandle, 0);
+  return m_wLastError == 0;
+}
+
+int CZelDatabase::Commit() {
+  CPathSpec marker(m_strDatabaseName);
+  marker.SetExtension(".SEM");
+  if (platform::FileExists(marker)) platform::FileDelete(marker);
+  const DWORD now = static_cast<DWORD>(std::time(nullptr));
+  try {
+    CFile file(marker, CFile::modeCreate | CFile::modeWrite);
+    CArchive archive(&file, CArchive::store);
+    archive << now;
+    archive.Close();
+    file.Close();
+  } catch (const CFileException&) {
+    // Other processes then miss one change notice; the commit itself stands.
+  } catch (const CArchiveException&) {
+  }
+  return 1;
+}
+
+CZelRecordset* CZelDatabase::GetRecordset(const char* tableName) {
+  for (POSITION position = m_Recordsets.GetHeadPosition(); position;) {
+    auto* recordset = static_cast<CZelRecordset*>(m_Recordsets.GetNext(position));
+    if (recordset->GetTableName() == tableName) {
+      recordset->AddRef(tableName);
+      return recordset;
+    }
+  }
+  auto* recordset = new (std::nothrow) CZelRecordset(this, 0);
+  if (!recordset) return nullptr;
+  recordset->AddRef(tableName);
+  m_Recordsets.AddTail(recordset);
+  return recordset;
+}
+
+void CZelDatabase::ReleaseRecordset(CZelRecordset* recordset) {
+  if (!recordset) return;
+  if (recordset->Release() == 0) {
+    if (POSITION position = m_Recordsets.Find(recordset)) m_Recordsets.RemoveAt(position);
+    delete recordset;
+  } else {
+    recordset->SelectIndex(0);
+  }
+}
+
+void CZelDatabase::ReleaseAllRecordsets() {
+  for (POSITION position = m_Recordsets.GetHeadPosition(); position;) {
+    delete static_cast<CZelRecordset*>(m_Recordsets.GetNext(position));
+  }
+  m_Recordsets.RemoveAll();
+}
