@@ -4,7 +4,7 @@
 
 #include "tavobj/platform/icon.h"
 #include "util/icon_resource.h"
-#include "util/pe_image.h"
+#include "util/ne_image.h"
 
 namespace util {
 namespace {
@@ -40,9 +40,8 @@ IconSource ExtractFileIcons(ByteSpan file, int index, HICON* large, HICON* small
     return MakeBoth(entries, [&](const IconEntry& entry, ByteSpan* image) { return IconFileImage(file, entry, image); },
                     large, small);
   }
-  PeLayout layout;
-  if (!layout.Parse(file)) return IconSource::kNotASource;
-  PeResources resources;
+  if (!ExeResources::IsImage(file)) return IconSource::kNotASource;
+  ExeResources resources;
   if (!resources.Open(file)) return IconSource::kNoIcon;
   ResourceName name;
   if (index < 0) {

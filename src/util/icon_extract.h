@@ -1,5 +1,5 @@
-// Icons of a file as the shell extracts them: the group icons of an executable, the icon of an
-// icon file, each at the large and the small size.
+// Icons of a file as the shell extracts them: the group icons of an executable (32-bit, 64-bit or
+// 16-bit), the icon of an icon file, each at the large and the small size.
 #ifndef TAVOBJ_UTIL_ICON_EXTRACT_H_
 #define TAVOBJ_UTIL_ICON_EXTRACT_H_
 

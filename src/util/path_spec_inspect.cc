@@ -16,7 +16,7 @@
 #include "tavobj/platform/text_measure.h"
 #include "util/exe_header.h"
 #include "util/icon_extract.h"
-#include "util/pe_image.h"
+#include "util/ne_image.h"
 #include "util/version_resource.h"
 
 namespace {
@@ -68,7 +68,7 @@ bool ReadWholeFile(const CPathSpec& path, std::string* content) {
 // The file's version resource, cut to the length its root gives itself; empty when none.
 std::vector<unsigned char> ReadVersionResource(const CPathSpec& path) {
   std::string content;
-  util::PeResources resources;
+  util::ExeResources resources;
   if (!ReadWholeFile(path, &content) || !resources.Open(util::ByteSpan(content))) return {};
   std::vector<util::ResourceName> names = resources.Names(util::kResourceVersion);
   util::ByteSpan block;

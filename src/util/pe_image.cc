@@ -11,7 +11,9 @@ constexpr std::uint32_t kHighBit = 0x80000000u;
 
 char16_t FoldCase(char16_t c) { return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 'a' + 'A') : c; }
 
-bool SameName(const ResourceName& a, const ResourceName& b) {
+}  // namespace
+
+bool SameResourceName(const ResourceName& a, const ResourceName& b) {
   if (a.is_id != b.is_id) return false;
   if (a.is_id) return a.id == b.id;
   if (a.text.size() != b.text.size()) return false;
@@ -20,8 +22,6 @@ bool SameName(const ResourceName& a, const ResourceName& b) {
   }
   return true;
 }
-
-}  // namespace
 
 bool PeLayout::Parse(ByteSpan file) {
   sections.clear();
@@ -142,7 +142,7 @@ bool PeResources::FindEntry(std::uint32_t directory, const ResourceName& name, E
   std::vector<Entry> entries;
   if (!ReadDirectory(directory, &entries)) return false;
   for (Entry& candidate : entries) {
-    if (SameName(candidate.name, name)) {
+    if (SameResourceName(candidate.name, name)) {
       *entry = std::move(candidate);
       return true;
     }

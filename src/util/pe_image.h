@@ -29,6 +29,9 @@ struct ResourceName {
   static ResourceName FromId(std::uint16_t id) { return ResourceName{true, id, {}}; }
 };
 
+// Names are the same number, or the same text without regard to ASCII case.
+bool SameResourceName(const ResourceName& a, const ResourceName& b);
+
 // The file offset and size of each section of an image, and where its resource directory is.
 struct PeLayout {
   struct Section {

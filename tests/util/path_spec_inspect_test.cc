@@ -129,6 +129,7 @@ TEST_F(PathSpecInspectTest, RealProgramsAsAnIndependentReaderSeesThem) {
       {"tool310.exe", 0x10, 0x002}, // 3.10
       {"tool351.exe", 0x08, 0x002}, // 3.51
       {"named.dll", 0x00, 0x000},   // not a program by its extension
+      {"win16.exe", 0x04, 0x002},   // NE, as wrestool and exiftool (Win16 EXE) see it
   };
   for (const Case& c : cases) {
     CPathSpec path(Fixture(c.file).c_str());
@@ -191,6 +192,11 @@ TEST_F(PathSpecInspectTest, VersionInformation) {
   EXPECT_EQ(dll.GetVersionInfo("ProductName"), "");
   EXPECT_EQ(dll.GetFileDescription(), "");
 
+  // A 16-bit program keeps its version resource in the 16-bit form.
+  CPathSpec win16(Fixture("win16.exe").c_str());
+  EXPECT_EQ(win16.GetFileDescription(), "Payroll");
+  EXPECT_EQ(win16.GetVersionInfo("FileDescription"), "Payroll for Windows");
+
   CPathSpec bare(Fixture("tool310.exe").c_str());
   EXPECT_EQ(bare.HasVersionInfo(), 0);
   EXPECT_EQ(bare.AllocVersionInfo(), nullptr);
@@ -241,6 +247,7 @@ TEST_F(PathSpecInspectTest, IconsOfProgramsAndIconFiles) {
       {"named.dll", 0, {32, 20, 0, {0x00, 0x00, 0x80, 0xFF}}, {16, 10, 0, {0x00, 0x00, 0x80, 0xFF}}},  // ZAPP first
       {"named.dll", 1, {32, 10, 10, app_large}, {16, 10, 10, app_small}},
       {"app.ico", 0, {32, 3, 3, clear}, {16, 1, 0, clear}},
+      {"win16.exe", 0, {32, 16, 0, {0x00, 0x00, 0x80, 0xFF}}, {16, 8, 0, {0x00, 0x00, 0x80, 0xFF}}},
   };
   for (const Case& c : cases) {
     CPathSpec path(Fixture(c.file).c_str());

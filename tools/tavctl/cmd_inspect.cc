@@ -13,7 +13,7 @@
 #include "tavobj/platform/icon.h"
 #include "tavobj/platform/shell_link.h"
 #include "util/icon_resource.h"
-#include "util/pe_image.h"
+#include "util/ne_image.h"
 
 namespace tavctl {
 namespace {
@@ -41,7 +41,7 @@ void PrintIconDirectories(const std::string& host_path) {
     std::printf("  icon file   %s\n", Sizes(entries).c_str());
     return;
   }
-  util::PeResources resources;
+  util::ExeResources resources;
   if (!resources.Open(bytes)) return;
   int index = 0;
   for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {

@@ -8,9 +8,11 @@
 #   tool310.exe x86, subsystem 3.10, no resources
 #   tool351.exe x86, subsystem 3.51, version whose product name is empty
 #   named.dll   x86 DLL, icons ZAPP (mono.ico) and 5 (app.ico), strings not under the listed translation
+#   win16.exe   16-bit program built byte by byte (make_ne.py): version in the 16-bit form, group icon 1
 set -eu
 cd "$(dirname "$0")"
 python3 make_icons.py
+python3 make_ne.py
 clang --target=i686-pc-windows-msvc -ffreestanding -fno-builtin -O1 -c start.c -o start32.obj
 clang --target=x86_64-pc-windows-msvc -ffreestanding -fno-builtin -O1 -c start.c -o start64.obj
 for rc in app32 app64 tool351 named; do llvm-rc /C 65001 /FO $rc.res $rc.rc; done

@@ -1,0 +1,88 @@
+#include "util/ne_image.h"
+
+namespace util {
+namespace {
+
+constexpr std::uint16_t kNeSignature = 0x454E;  // "NE"
+constexpr std::size_t kResourceTableAt = 0x24;  // in the new header: offset of the resource table
+constexpr std::size_t kResidentNamesAt = 0x26;  // ... and of the table after it, its end
+constexpr std::uint16_t kIdBit = 0x8000;
+constexpr std::uint16_t kMaxShift = 24;
+
+}  // namespace
+
+bool NeResources::IsImage(ByteSpan file) {
+  std::uint16_t mz = 0, signature = 0;
+  std::uint32_t header = 0;
+  return file.ReadU16(0, &mz) && mz == 0x5A4D && file.ReadU32(0x3C, &header) && file.ReadU16(header, &signature) &&
+         signature == kNeSignature;
+}
+
+bool NeResources::Open(ByteSpan file) {
+  file_ = file;
+  entries_.clear();
+  std::uint16_t table_offset = 0, table_end = 0, shift = 0;
+  std::uint32_t header = 0;
+  if (!IsImage(file) || !file.ReadU32(0x3C, &header) || !file.ReadU16(header + kResourceTableAt, &table_offset) ||
+      !file.ReadU16(header + kResidentNamesAt, &table_end)) {
+    return false;
+  }
+  if (table_offset == table_end) return false;  // no resource table
+  ByteSpan table;
+  if (table_end < table_offset || !file.Slice(std::size_t{header} + table_offset, table_end - table_offset, &table) ||
+      !table.ReadU16(0, &shift) || shift > kMaxShift) {
+    return false;
+  }
+  // Type entries follow each other up to a type id of 0; the table's end bounds the walk.
+  std::size_t at = 2;
+  std::uint16_t type_id = 0, count = 0;
+  while (table.ReadU16(at, &type_id) && type_id != 0 && table.ReadU16(at + 2, &count)) {
+    const std::size_t first = at + 8;
+    if (!table.Contains(first, std::size_t{count} * 12)) break;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t entry_at = first + i * 12;
+      std::uint16_t offset = 0, length = 0, id = 0;
+      table.ReadU16(entry_at, &offset);
+      table.ReadU16(entry_at + 2, &length);
+      table.ReadU16(entry_at + 6, &id);
+      Entry entry;
+      entry.type = (type_id & kIdBit) ? static_cast<std::uint16_t>(type_id & ~kIdBit) : 0;
+      if (id & kIdBit) {
+        entry.name = ResourceName::FromId(static_cast<std::uint16_t>(id & ~kIdBit));
+      } else {
+        std::uint8_t name_length = 0;
+        ByteSpan name;
+        if (!table.ReadU8(id, &name_length) || !table.Slice(std::size_t{id} + 1, name_length, &name)) continue;
+        entry.name.is_id = false;
+        entry.name.text.assign(name.data(), name.data() + name.size());
+      }
+      entry.offset = std::uint64_t{offset} << shift;
+      entry.length = std::uint64_t{length} << shift;
+      entries_.push_back(std::move(entry));
+    }
+    at = first + std::size_t{count} * 12;
+  }
+  return true;
+}
+
+std::vector<ResourceName> NeResources::Names(std::uint16_t type) const {
+  std::vector<ResourceName> names;
+  for (const Entry& entry : entries_) {
+    if (entry.type == type) names.push_back(entry.name);
+  }
+  return names;
+}
+
+bool NeResources::Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
+  for (const Entry& entry : entries_) {
+    if (entry.type != type || !SameResourceName(entry.name, name)) continue;
+    if (entry.offset >= file_.size()) return false;
+    // Lengths are rounded up to the alignment; the last resource may end before that.
+    std::uint64_t length = entry.length;
+    if (length > file_.size() - entry.offset) length = file_.size() - entry.offset;
+    return file_.Slice(static_cast<std::size_t>(entry.offset), static_cast<std::size_t>(length), data);
+  }
+  return false;
+}
+
+}  // namespace util

@@ -1,0 +1,73 @@
+// The resources of a 16-bit executable (the NE format), read from its bytes.
+//
+// The resource table follows the new header: an alignment shift, then for each resource type a
+// type entry and one entry per resource, each giving the resource's place in the file in units of
+// the alignment. Names are numbers (high bit set) or counted 8-bit texts. Every offset and length
+// is checked against the bytes given; a damaged table yields fewer resources, never a read
+// outside them.
+#ifndef TAVOBJ_UTIL_NE_IMAGE_H_
+#define TAVOBJ_UTIL_NE_IMAGE_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "util/byte_span.h"
+#include "util/pe_image.h"
+
+namespace util {
+
+class NeResources {
+ public:
+  // True when `file` has an old header that leads to an NE header.
+  static bool IsImage(ByteSpan file);
+
+  // Reads the resource table of the 16-bit program held in `file`, which must stay alive and
+  // unchanged while this object is used. False when it is not one or has no resource table.
+  bool Open(ByteSpan file);
+
+  // The names of the resources of `type`, in the order of the table.
+  std::vector<ResourceName> Names(std::uint16_t type) const;
+
+  // The bytes of resource `type` / `name`, cut at the end of the file. False when there is no such
+  // resource or it starts outside the file.
+  bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const;
+
+ private:
+  struct Entry {
+    std::uint16_t type;  // 0 for a type given by name (not used by this library)
+    ResourceName name;
+    std::uint64_t offset;
+    std::uint64_t length;
+  };
+  ByteSpan file_;
+  std::vector<Entry> entries_;
+};
+
+// The resources of a 32-bit, 64-bit or 16-bit program, whichever `file` holds.
+class ExeResources {
+ public:
+  // True when `file` is a program image of either kind, whether or not it has resources.
+  static bool IsImage(ByteSpan file) { return PeLayout().Parse(file) || NeResources::IsImage(file); }
+
+  bool Open(ByteSpan file) {
+    is_pe_ = pe_.Open(file);
+    is_ne_ = !is_pe_ && ne_.Open(file);
+    return is_pe_ || is_ne_;
+  }
+  std::vector<ResourceName> Names(std::uint16_t type) const {
+    return is_pe_ ? pe_.Names(type) : is_ne_ ? ne_.Names(type) : std::vector<ResourceName>();
+  }
+  bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
+    return is_pe_ ? pe_.Find(type, name, data) : is_ne_ && ne_.Find(type, name, data);
+  }
+
+ private:
+  PeResources pe_;
+  NeResources ne_;
+  bool is_pe_ = false;
+  bool is_ne_ = false;
+};
+
+}  // namespace util
+
+#endif  // TAVOBJ_UTIL_NE_IMAGE_H_
