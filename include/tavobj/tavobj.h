@@ -15,6 +15,10 @@
 #include "tavobj/platform/component.h"
 #include "tavobj/platform/shell_link.h"
 #include "tavobj/platform/text_measure.h"
+#include "tavobj/platform/handle.h"
+#include "tavobj/platform/process.h"
+#include "tavobj/platform/message_queue.h"
+#include "tavobj/platform/dialog.h"
 
 #include "tavobj/module.h"
 #include "tavobj/string_ext.h"

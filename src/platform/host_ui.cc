@@ -34,3 +34,8 @@ HostUI* HostUI::Current() {
 }
 
 void HostUI::Install(HostUI* host) { installed_host.store(host); }
+
+int AfxMessageBox(const char* text, UINT type, UINT) {
+  HostUI* host = HostUI::Current();
+  return host->ShowMessageBox(host->GetMainWindow(), text, host->GetAppName(), type);
+}

@@ -47,6 +47,9 @@ class HostUI {
   virtual CString GetAppName() { return "TAVOBJ"; }
   // The platform's debugger output.
   virtual void OutputDebugString(const char* text);
+  // Shows the application's wait cursor until the matching EndWaitCursor (calls nest).
+  virtual void BeginWaitCursor() {}
+  virtual void EndWaitCursor() {}
 
   // The installed host (never null: the headless default when none was installed).
   static HostUI* Current();
@@ -56,5 +59,19 @@ class HostUI {
   // The button a box of `type` takes when nobody answers it: its default button.
   static int DefaultButton(UINT type);
 };
+
+// Shows the wait cursor of the installed host for the life of the object.
+class CWaitCursor {
+ public:
+  CWaitCursor() { HostUI::Current()->BeginWaitCursor(); }
+  ~CWaitCursor() { HostUI::Current()->EndWaitCursor(); }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+// The application's message box: owned by the host's main window (none when it has none), with
+// the application's name as caption. `help_id` is accepted for the framework's signature; there is
+// no help system to show it. Returns the button chosen.
+int AfxMessageBox(const char* text, UINT type = MB_OK, UINT help_id = 0);
 
 #endif  // TAVOBJ_PLATFORM_HOST_UI_H_

@@ -55,11 +55,13 @@ struct ResourceModule;  // a loaded resource module (module/resources.h)
 struct IconImage;       // an icon image (platform/icon.h)
 struct WindowHandle;    // a host window, opaque to the library
 struct RegistryKeyHandle;  // an open registry key (platform/registry.h)
+struct KernelObject;       // a process or other kernel object (platform/handle.h)
 
 typedef ResourceModule* HMODULE;
 typedef ResourceModule* HINSTANCE;
 typedef IconImage* HICON;
 typedef WindowHandle* HWND;
 typedef RegistryKeyHandle* HKEY;
+typedef KernelObject* HANDLE;
 
 #endif  // TAVOBJ_PLATFORM_TYPES_H_

@@ -1,0 +1,29 @@
+#include "support/registry_values.h"
+
+namespace test {
+
+LONG SetRegistryString(HKEY root, const std::string& sub_key, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  LONG result = RegCreateKeyEx(root, sub_key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                               &key, nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  result = RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+  return result;
+}
+
+bool RegistryKeyExists(HKEY root, const std::string& sub_key) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, sub_key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+void RegisterAssociation(const std::string& extension, const std::string& class_name, const std::string& verb,
+                         const std::string& command) {
+  SetRegistryString(HKEY_CLASSES_ROOT, extension, nullptr, class_name);
+  SetRegistryString(HKEY_CLASSES_ROOT, class_name + "\\shell\\" + verb + "\\command", nullptr, command);
+}
+
+}  // namespace test

@@ -1,0 +1,25 @@
+// Writing registry values in tests: string values under any root, created with their keys.
+#ifndef TAVOBJ_TESTS_SUPPORT_REGISTRY_VALUES_H_
+#define TAVOBJ_TESTS_SUPPORT_REGISTRY_VALUES_H_
+
+#include <string>
+
+#include "tavobj/platform/registry.h"
+
+namespace test {
+
+// Sets the string value `name` (null: the default value) of root\sub_key, creating the key.
+// Returns the registry result code.
+LONG SetRegistryString(HKEY root, const std::string& sub_key, const char* name, const std::string& value);
+
+// True when root\sub_key opens.
+bool RegistryKeyExists(HKEY root, const std::string& sub_key);
+
+// Registers an association as the desktop platform keeps it: extension -> class -> command of
+// `verb`.
+void RegisterAssociation(const std::string& extension, const std::string& class_name, const std::string& verb,
+                         const std::string& command);
+
+}  // namespace test
+
+#endif  // TAVOBJ_TESTS_SUPPORT_REGISTRY_VALUES_H_
