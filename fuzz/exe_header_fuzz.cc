@@ -1,12 +1,12 @@
 // Executable headers: the signature, platform and machine readers over a file in memory, and the
-// resource directory of a PE image.
+// resources of a 32-bit, 64-bit or 16-bit image.
 #include <cstdint>
 #include <vector>
 
 #include "seed_corpus.h"
 #include "tavobj/platform/file.h"
 #include "util/exe_header.h"
-#include "util/pe_image.h"
+#include "util/ne_image.h"
 
 TAVOBJ_FUZZ_SEED_CORPUS()
 
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.Seek(static_cast<LONG>(after_signature), CFile::begin);
     util::ReadPeMachine(file);
   }
-  util::PeResources resources;
+  util::ExeResources resources;
   if (resources.Open(util::ByteSpan(data, size))) {
     for (std::uint16_t type : {util::kResourceGroupIcon, util::kResourceIcon, util::kResourceVersion}) {
       for (const util::ResourceName& name : resources.Names(type)) {
