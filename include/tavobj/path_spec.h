@@ -28,6 +28,7 @@ class CPathSpec : public CStringExt {
   CPathSpec(const CPathSpec&) = default;
   // A file beside the running program: the folder of its executable followed by the text of
   // string resource `id` (D:\Prog\ + DESKTOPS.TAV). Empty when the string is empty or missing.
+  // When no configured drive holds the program, the folder is its native one (/opt/tav/).
   explicit CPathSpec(UINT id);
 
   CPathSpec& operator=(const char* path) {

@@ -10,6 +10,24 @@ constexpr WORD kNewClassTag = 0xFFFF;
 constexpr WORD kClassIndexFlag = 0x8000;
 constexpr WORD kMaxClassIndex = 0x7FFE;
 constexpr WORD kMaxClassNameLength = 255;
+// Objects nest within each other's Serialize; a crafted archive must not nest them deeply enough
+// to exhaust the stack.
+constexpr int kMaxObjectDepth = 1000;
+
+// Counts one level of object nesting for as long as it lives; throws beyond the limit.
+class NestingLevel {
+ public:
+  explicit NestingLevel(int* depth) : depth_(depth) {
+    if (*depth_ >= kMaxObjectDepth) throw CArchiveException(CArchiveException::genericException);
+    ++*depth_;
+  }
+  ~NestingLevel() { --*depth_; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  int* depth_;
+};
 
 }  // namespace
 
@@ -130,6 +148,7 @@ void CArchive::WriteObject(const CObject* object) {
     *this << kNullTag;
     return;
   }
+  NestingLevel level(&depth_);
   const CRuntimeClass* runtime_class = object->GetRuntimeClass();
   if (runtime_class->m_wSchema == 0xFFFF || !runtime_class->m_pfnCreateObject) {
     throw CArchiveException(CArchiveException::badClass);  // not serialisable
@@ -156,6 +175,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
   WORD tag = ReadInteger<WORD>();
   if (tag == kNullTag) return nullptr;
 
+  NestingLevel level(&depth_);
   const CRuntimeClass* runtime_class = nullptr;
   if (tag == kNewClassTag) {
     WORD schema = ReadInteger<WORD>();
@@ -163,6 +183,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     if (name_length == 0 || name_length > kMaxClassNameLength) throw CArchiveException(CArchiveException::badClass);
     char name[kMaxClassNameLength + 1] = {};
     ReadExactly(name, name_length);
+    if (std::memchr(name, '\0', name_length)) throw CArchiveException(CArchiveException::badClass);
     runtime_class = CRuntimeClass::FromName(name);
     if (!runtime_class || !runtime_class->m_pfnCreateObject) throw CArchiveException(CArchiveException::badClass);
     if (runtime_class->m_wSchema != schema) throw CArchiveException(CArchiveException::badSchema);

@@ -32,6 +32,12 @@ CPathSpec::CPathSpec(UINT id) {
   if (file_name.IsEmpty()) return;
   char program[kMaxPath] = {};
   platform::GetModuleFileName(program, kMaxPath);
+  if (program[0] == '/') {
+    // No configured drive holds the program: its native folder ends at the last "/".
+    CString native(program);
+    *this = native.Left(native.ReverseFind('/') + 1) + file_name;
+    return;
+  }
   CPathSpec location(CPathSpec(program).GetLocation());
   location.AddTrail();
   *this = location + file_name;

@@ -1,5 +1,7 @@
 #include "tavobj/string_ext.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/ascii.h"
@@ -56,7 +58,12 @@ void CStringExt::MakeSentence() {
   *this = first + rest;
 }
 
-LONG CStringExt::AsInt() const { return static_cast<LONG>(std::atol(c_str())); }
+// The number is read at 64 bits and saturated to the 32-bit range, as atol does where long has 32
+// bits; narrowing it instead would wrap a large number around to an unrelated one.
+LONG CStringExt::AsInt() const {
+  long long value = std::strtoll(c_str(), nullptr, 10);
+  return static_cast<LONG>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
 
 float CStringExt::AsFloat() const { return static_cast<float>(std::atof(c_str())); }
 

@@ -6,7 +6,8 @@
 // and then what its Serialize writes. Every pointer is written as a whole object: an archive holds
 // trees, never shared objects. Loading reads back exactly what storing wrote; anything else (a short
 // file, an unknown class, a wrong schema, an object of an unexpected class) throws CArchiveException
-// and deletes every object that the failed load had created.
+// and deletes every object that the failed load had created. Objects nest at most 1000 deep, in
+// both directions; a deeper tree throws genericException.
 //
 // The archive does not own the file; the caller keeps it open while the archive is in use.
 #ifndef TAVOBJ_PLATFORM_ARCHIVE_H_
@@ -97,6 +98,7 @@ class CArchive {
   CFile* file_;
   UINT mode_;
   std::vector<const CRuntimeClass*> classes_;  // classes seen so far, by tag index - 1
+  int depth_ = 0;                              // objects being written or read, one inside another
 };
 
 #endif  // TAVOBJ_PLATFORM_ARCHIVE_H_
