@@ -1,0 +1,41 @@
+#include "model/rows.h"
+
+#include "tavobj/zel_database.h"
+#include "tavobj/zel_field_info.h"
+#include "tavobj/zel_recordset.h"
+
+namespace model {
+
+namespace {
+
+constexpr int kSeekEqual = 1;
+
+}  // namespace
+
+SharedRecordset::SharedRecordset(CZelDatabase* database, const char* table_name)
+    : database_(database), recordset_(database ? database->GetRecordset(table_name) : nullptr) {
+  // A table that did not open leaves the cursor on another table (or none).
+  if (recordset_ && recordset_->GetTableName() != table_name) Release();
+}
+
+void SharedRecordset::Release() {
+  if (recordset_) database_->ReleaseRecordset(recordset_);
+  recordset_ = nullptr;
+}
+
+bool SeekById(CZelRecordset* recordset, int index, const char* key_field, DWORD id) {
+  CZelFieldInfo key = recordset->GetFieldInfo(key_field);
+  if (!key.HasBuffer()) return false;
+  key.SetValue(id);
+  recordset->SelectIndex(index);
+  return recordset->Seek(key_field, kSeekEqual) != 0;
+}
+
+bool StandsOnRow(CZelRecordset* recordset, const char* key_field, DWORD id) {
+  if (recordset->GetAbsolutePosition() == 0 || !recordset->Edit()) return false;
+  CZelFieldInfo key = recordset->GetFieldInfo(key_field);
+  return key.HasBuffer() && key.AsDWord() == id;
+}
+
+}  // namespace model
+
