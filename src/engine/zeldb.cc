@@ -146,6 +146,16 @@ WORD SchmOpenTable(ZELDB* handle, const char* table, DWORD reserved, ZELDB** cur
   return kZdbOk;
 }
 
+WORD SchmGetTableNumber(ZELDB* handle, DWORD ordinal, DWORD* number) {
+  engine::Store* store = StoreOf(handle);
+  if (!store) return kZdbInvalidHandle;
+  if (!number) return kZdbBadArgument;
+  const auto& tables = store->catalogue().tables();
+  if (ordinal >= tables.size()) return kZdbNoTable;
+  *number = tables[ordinal]->number;
+  return kZdbOk;
+}
+
 void SchmCloseTable(ZELDB* cursor) {
   if (!cursor || AsCursor(cursor)->owns_store()) return;
   delete AsCursor(cursor);

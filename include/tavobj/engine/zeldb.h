@@ -133,6 +133,9 @@ WORD SchmSetCurrentTbl(ZELDB* handle, const char* table, DWORD reserved);
 WORD SchmOpenTable(ZELDB* handle, const char* table, DWORD reserved, ZELDB** cursor);
 // Frees a cursor from SchmOpenTable. A handle from ZDBInit is left alone (use ZDBDone).
 void SchmCloseTable(ZELDB* cursor);
+// The number of the table defined `ordinal`-th (from 0) in *number; kZdbNoTable past the last.
+// Lets tools list a store's tables.
+WORD SchmGetTableNumber(ZELDB* handle, DWORD ordinal, DWORD* number);
 // Fills `record` for field `field` of the current table; `size` is kSchmFieldRecordSize.
 WORD SchmGetFieldInfo(ZELDB* cursor, DWORD field, tagSCHMFLDREC* record, DWORD size);
 
