@@ -25,6 +25,8 @@
 #include "tavobj/path_spec.h"
 #include "tavobj/platform/error_codes.h"
 #include "tavobj/platform/registry.h"
+#include "tavobj/platform/broadcast.h"
+#include "tavobj/registry_key.h"
 #include "tavobj/engine/zeldb.h"
 #include "tavobj/zel_database.h"
 #include "tavobj/zel_lock.h"
