@@ -157,6 +157,37 @@ class CPathSpec : public CStringExt {
   // replaced by "..." (D:\...\b\c\file.txt), down to the drive, "..." and the file name.
   CString ShortenedWithEllipsis(const TextMeasure* window) const;
 
+  // --- Program execution: starting what the path names (path_spec_execute.cc) ----------------
+  //
+  // Programs start through the platform's shell and process services, never through a command
+  // shell; argument texts are split into arguments by the desktop platform's command-line rules.
+
+  // Starts this path with argument text `args` in working folder `dir` (null or empty: none) and
+  // show state `show` (SW_...). With `meter` non-zero a program (LooksLikeExecutable) is handed to
+  // the suite's metering program instead. A document that the shell cannot open directly is opened
+  // once more through its associated program, never metered, with the document as the only
+  // argument. 1 when a start was handed off, 0 otherwise. Adjusts this path to the local machine
+  // first (AdjustToLocalMachine), so the object may change.
+  int Execute(const char* args, const char* dir, int show, int meter);
+  // The program that the shell associates with this file, or an empty path when there is none.
+  CPathSpec GetAssociatedExe() const;
+  // A local path of a program that does not exist as written becomes the path registered for its
+  // file name under the machine's "App Paths" key, else the file of that name found in a folder of
+  // PATH; a registration that names no existing file is removed. Empty, remote and existing paths
+  // are left alone.
+  void AdjustToLocalMachine();
+  // Connects the share of a UNC path (\\server\share). 1 when the path is not UNC or the share
+  // was connected, 0 when the connection failed.
+  int ConnectTo() const;
+
+ private:
+  // Execute without the association step: 1 when the path was started (or metered) and 0
+  // otherwise; *shell_failed becomes 1 only when the path exists and the shell could not open it.
+  int ExecuteDirect(const char* args, const char* dir, int show, int meter, int* shell_failed);
+  // Hands `program` to the metering program and waits until it took the hand-off file; non-zero
+  // when it did.
+  static int ExecuteMetering(const char* program, const char* args, const char* dir, int show);
+
  private:
   static int s_nUNC;
 };

@@ -21,6 +21,8 @@
 #include "tavobj/platform/dialog.h"
 
 #include "tavobj/module.h"
+#include "tavobj/host_signal.h"
+#include "tavobj/dialog_data.h"
 #include "tavobj/string_ext.h"
 #include "tavobj/path_spec.h"
 #include "tavobj/platform/error_codes.h"
