@@ -44,7 +44,8 @@ class Counter final : public ICounter {
 class ComponentRuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    // The library's start-up may already have initialised this thread: S_OK or S_FALSE.
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     ASSERT_EQ(CoRegisterClassObject(kTestClass, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_), S_OK);
   }
   void TearDown() override {
@@ -85,18 +86,24 @@ TEST_F(ComponentRuntimeTest, ReportsWhatItCannotDo) {
 TEST_F(ComponentRuntimeTest, EachThreadInitialisesItself) {
   EXPECT_EQ(CoInitialize(nullptr), S_FALSE);  // already, from SetUp
   CoUninitialize();
-  HRESULT before = S_OK, after = E_FAIL;
+  HRESULT before = S_OK, first = E_FAIL, second = E_FAIL, after = E_FAIL, uninitialised = S_OK;
   std::thread other([&] {
     void* object = nullptr;
     before = CoCreateInstance(kTestClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object);
-    CoInitialize(nullptr);
+    first = CoInitialize(nullptr);
+    second = CoInitialize(nullptr);
     after = CoCreateInstance(kTestClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object);
     if (object) static_cast<IUnknown*>(object)->Release();
     CoUninitialize();
+    CoUninitialize();
+    uninitialised = CoCreateInstance(kTestClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object);
   });
   other.join();
   EXPECT_EQ(before, CO_E_NOTINITIALIZED);
+  EXPECT_EQ(first, S_OK);
+  EXPECT_EQ(second, S_FALSE);
   EXPECT_EQ(after, S_OK);
+  EXPECT_EQ(uninitialised, CO_E_NOTINITIALIZED);  // as many uninitialisations as initialisations
 }
 
 TEST_F(ComponentRuntimeTest, RevokedClassesCannotBeCreated) {

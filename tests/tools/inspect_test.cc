@@ -1,0 +1,58 @@
+// tavctl inspect, run as the administrator runs it: a child process whose output is read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/child_program.h"
+
+namespace {
+
+// The lines that `tavctl inspect path` prints, and its exit code.
+std::vector<std::string> Inspect(const std::string& path, int* exit_code) {
+  test::ChildProgram tavctl("../tools/tavctl/tavctl", {"inspect", path});
+  std::vector<std::string> lines;
+  if (!tavctl.started()) return lines;
+  for (std::string line = tavctl.ReadLine(); !line.empty(); line = tavctl.ReadLine()) lines.push_back(line);
+  *exit_code = tavctl.Wait();
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const std::string& line : lines) {
+    if (line == wanted) return true;
+  }
+  return false;
+}
+
+TEST(InspectCommandTest, ShowsAProgramsPlatformVersionAndIcons) {
+  int code = -1;
+  std::vector<std::string> lines = Inspect(std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/app32.exe", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(Has(lines, "  platform    0x0008 Windows\xC2\xAE 95"));
+  EXPECT_TRUE(Has(lines, "  machine     0x002 Intel 386+"));
+  EXPECT_TRUE(Has(lines, "  ProductName      Inventory Suite"));
+  EXPECT_TRUE(Has(lines, "  icon 0      1          32x32x32 16x16x4 48x48x8"));
+  EXPECT_TRUE(Has(lines, "  icon 1      2          32x32x24"));
+  EXPECT_TRUE(Has(lines, "  icon        large 32x32, small 16x16"));
+}
+
+TEST(InspectCommandTest, ShowsTheFieldsOfAShortcut) {
+  int code = -1;
+  std::vector<std::string> lines = Inspect(std::string(TAVOBJ_TEST_DATA_DIR) + "/lnk/network.lnk", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(Has(lines, "  platform    0x8000 Shortcut"));
+  EXPECT_TRUE(Has(lines, "  target      \\\\SERVER\\APPS\\calc\\calc.exe"));
+  EXPECT_TRUE(Has(lines, "  local       X:\\calc\\calc.exe"));
+  EXPECT_TRUE(Has(lines, "  description Calculator"));
+  EXPECT_TRUE(Has(lines, "  show        7"));
+}
+
+TEST(InspectCommandTest, AMissingFileIsAnError) {
+  int code = -1;
+  std::vector<std::string> lines = Inspect("/nonexistent/tavobj/x.exe", &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
