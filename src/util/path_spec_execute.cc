@@ -1,7 +1,6 @@
 // CPathSpec: starting programs and documents, the metered hand-off, associations, adjustment of a
 // program path to this machine, and network shares.
 #include <string>
-#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/file_utility.h"
@@ -14,6 +13,7 @@
 #include "tavobj/path_spec.h"
 #include "tavobj/platform/process.h"
 #include "tavobj/platform/registry.h"
+#include "tavobj/registry_key.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr char kAppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\A
 constexpr char kMeterSection[] = "TAV Meter";
 
 // The default value of HKEY_LOCAL_MACHINE\<key_path> read into a zeroed buffer of kMaxPath
-// characters; empty when the key does not open or the value cannot be read.
+// characters; empty when the key does not open or the value cannot be read. The key is opened for
+// reading only, so that looking up a program never creates its registration.
 CString ReadRegistration(const CString& key_path) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return CString();
@@ -30,24 +31,6 @@ CString ReadRegistration(const CString& key_path) {
   LONG result = RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   RegCloseKey(key);
   return result == ERROR_SUCCESS ? CString(value) : CString();
-}
-
-// Removes HKEY_LOCAL_MACHINE\<key_path> with everything below it. Failures are ignored: a
-// registration that cannot be removed is looked at again next time.
-void DeleteRegistration(const CString& key_path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, KEY_ENUMERATE_SUB_KEYS, &key) == ERROR_SUCCESS) {
-    std::vector<std::string> subkeys;
-    char name[kMaxPath];
-    DWORD length = sizeof name;
-    for (DWORD index = 0; RegEnumKeyEx(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-         ++index, length = sizeof name) {
-      subkeys.emplace_back(name);
-    }
-    RegCloseKey(key);
-    for (const std::string& subkey : subkeys) DeleteRegistration(key_path + "\\" + subkey.c_str());
-  }
-  RegDeleteKey(HKEY_LOCAL_MACHINE, key_path);
 }
 
 bool HasLineBreak(const char* text) { return text && CString(text).FindOneOf("\r\n") >= 0; }
@@ -177,7 +160,9 @@ void CPathSpec::AdjustToLocalMachine() {
     *this = registered;
     return;
   }
-  DeleteRegistration(key_path);
+  // The registration names no file here: it goes, with anything below it (through the
+  // configuration service when this user may not change the machine's keys).
+  CRegistryKey::DeleteKey(HKEY_LOCAL_MACHINE, key_path);
   char found[kMaxPath] = {};
   if (platform::DOSEnvSearchPathForFile(name, found, kMaxPath) == 0 && found[0]) *this = found;
 }
