@@ -1,66 +1,37 @@
 #include "support/reg_service_server.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <vector>
-
-#include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace test {
 
 bool RegServiceServer::Start(const std::string& root, const std::string& option) {
   Stop();
-  int ready[2];
-  if (::pipe(ready) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, ready[0]);
-
-  std::string program = TestProgramPath("reg_service");
-  std::vector<char*> arguments{program.data()};
-  std::string option_copy = option;
-  if (!option_copy.empty()) arguments.push_back(option_copy.data());
-  arguments.push_back(nullptr);
-  std::vector<std::string> environment_text{"TAVOBJ_ROOT=" + root};
-  for (char** entry = environ; *entry; ++entry) {
-    if (std::strncmp(*entry, "TAVOBJ_ROOT=", 12) != 0) environment_text.emplace_back(*entry);
-  }
-  std::vector<char*> environment;
-  for (std::string& entry : environment_text) environment.push_back(entry.data());
-  environment.push_back(nullptr);
-
-  int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments.data(), environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(ready[1]);
-  if (spawned != 0) {
-    pid_ = -1;
-    ::close(ready[0]);
-    return false;
+  std::vector<std::string> args;
+  if (!option.empty()) args.push_back(option);
+  // The server finds its platform root in its environment, as an installed service would.
+  const char* previous = std::getenv("TAVOBJ_ROOT");
+  std::string saved = previous ? previous : "";
+  ::setenv("TAVOBJ_ROOT", root.c_str(), 1);
+  program_ = std::make_unique<ChildProgram>("reg_service", args);
+  if (previous) {
+    ::setenv("TAVOBJ_ROOT", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TAVOBJ_ROOT");
   }
   // The server prints "ready" once its objects exist.
-  pollfd wait_for{ready[0], POLLIN, 0};
-  char line[16] = {};
-  bool up = ::poll(&wait_for, 1, 10000) == 1 && ::read(ready[0], line, sizeof(line) - 1) > 0 &&
-            std::strncmp(line, "ready", 5) == 0;
-  ::close(ready[0]);
-  if (!up) Stop();
-  return up;
+  if (program_->started() && program_->ReadLine(10000) == "ready") return true;
+  Stop();
+  return false;
 }
 
 void RegServiceServer::Stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  if (!program_) return;
+  program_->Kill(SIGTERM);
+  program_->Wait();
+  program_.reset();
 }
 
 }  // namespace test

@@ -2,9 +2,10 @@
 #ifndef TAVOBJ_TESTS_SUPPORT_REG_SERVICE_SERVER_H_
 #define TAVOBJ_TESTS_SUPPORT_REG_SERVICE_SERVER_H_
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
+
+#include "support/child_program.h"
 
 namespace test {
 
@@ -22,7 +23,7 @@ class RegServiceServer {
   void Stop();
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProgram> program_;
 };
 
 }  // namespace test

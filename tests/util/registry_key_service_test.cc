@@ -10,6 +10,7 @@
 #include "platform/registry_service_block.h"
 #include "platform/system_parameters.h"
 #include "support/reg_service_server.h"
+#include "support/registry_values.h"
 #include "support/run_as_user.h"
 #include "support/temp_dir.h"
 #include "tavobj/registry_key.h"
@@ -60,13 +61,6 @@ class RegistryServiceTest : public test::PlatformTest {
     return result == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
   }
 
-  static bool MachineKeyExists(const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-  }
-
   test::RegServiceServer server_;
 };
 
@@ -110,10 +104,10 @@ TEST_F(RegistryServiceTest, ARefusedWriteGoesThroughTheServiceAndLands) {
 
   // A fresh key object always hands DeleteKey to the service when it runs.
   CRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Tav\\Sub\\Deeper", nullptr).SetValue("v", 1ul);
-  EXPECT_TRUE(MachineKeyExists("SOFTWARE\\Policies\\Tav\\Sub\\Deeper"));
+  EXPECT_TRUE(test::RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Tav\\Sub\\Deeper"));
   EXPECT_EQ(ERROR_SUCCESS, CRegistryKey::DeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Tav"));
-  EXPECT_FALSE(MachineKeyExists("SOFTWARE\\Policies\\Tav"));
-  EXPECT_TRUE(MachineKeyExists("SOFTWARE\\Policies"));
+  EXPECT_FALSE(test::RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Tav"));
+  EXPECT_TRUE(test::RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies"));
 }
 
 TEST_F(RegistryServiceTest, AnUnprivilegedProcessWritesTheMachineHiveThroughTheService) {

@@ -9,6 +9,7 @@
 
 #include "platform/registry_service.h"
 #include "platform/system_parameters.h"
+#include "support/registry_values.h"
 #include "support/temp_dir.h"
 #include "tavobj/platform/broadcast.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 class RegistryKeyTest : public test::PlatformTest {
  protected:
-  static bool KeyExists(HKEY root, const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-  }
-
   static std::string LocalString(HKEY root, const char* path, const char* name) {
     HKEY key = nullptr;
     if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
@@ -187,7 +181,7 @@ TEST_F(RegistryKeyTest, OpenRefusesEmptyAndOverlyDeepPaths) {
   for (int i = 0; i < 101; ++i) deep += "L\\";
   EXPECT_EQ(0, key.Open(HKEY_CURRENT_USER, deep.c_str(), nullptr));
   EXPECT_EQ(ERROR_BAD_PATHNAME, key.GetLastError());
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "L")) << "a path cut at 100 levels would be another key";
+  EXPECT_FALSE(test::RegistryKeyExists(HKEY_CURRENT_USER, "L")) << "a path cut at 100 levels would be another key";
   deep.resize(200);
   EXPECT_EQ(1, key.Open(HKEY_CURRENT_USER, deep.c_str(), nullptr));
 }
@@ -240,14 +234,14 @@ TEST_F(RegistryKeyTest, CopyAndMoveWholeTrees) {
   EXPECT_EQ(0ul, existing.GetNumKeys());
 
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, CRegistryKey::CopyKey(HKEY_CURRENT_USER, "Missing", HKEY_CURRENT_USER, "X"));
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "X"));
+  EXPECT_FALSE(test::RegistryKeyExists(HKEY_CURRENT_USER, "X"));
   EXPECT_EQ(ERROR_BAD_PATHNAME, CRegistryKey::CopyKey(HKEY_CURRENT_USER, "Src", HKEY_CURRENT_USER, "src\\Inside"));
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Src\\Inside"));
+  EXPECT_FALSE(test::RegistryKeyExists(HKEY_CURRENT_USER, "Src\\Inside"));
 
   EXPECT_EQ(ERROR_SUCCESS, CRegistryKey::MoveKey(HKEY_CURRENT_USER, "Src", HKEY_CURRENT_USER, "Moved"));
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Src"));
+  EXPECT_FALSE(test::RegistryKeyExists(HKEY_CURRENT_USER, "Src"));
   EXPECT_EQ("t", LocalString(HKEY_CURRENT_USER, "Moved", "Top"));
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Moved\\Mid\\Leaf"));
+  EXPECT_TRUE(test::RegistryKeyExists(HKEY_CURRENT_USER, "Moved\\Mid\\Leaf"));
 }
 
 TEST_F(RegistryKeyTest, MoveKeepsTheSourceWhenPartOfItDidNotArrive) {
@@ -264,7 +258,7 @@ TEST_F(RegistryKeyTest, MoveKeepsTheSourceWhenPartOfItDidNotArrive) {
   RefuseOneValue refuse(platform::RegistryService::Default());
   platform::RegistryService::SetDefault(&refuse);
   EXPECT_EQ(ERROR_DISK_FULL, CRegistryKey::MoveKey(HKEY_CURRENT_USER, "Src", HKEY_CURRENT_USER, "Dst"));
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Src\\Sub"));
+  EXPECT_TRUE(test::RegistryKeyExists(HKEY_CURRENT_USER, "Src\\Sub"));
 }
 
 TEST_F(RegistryKeyTest, DeleteKeyRemovesADeepTree) {
@@ -272,13 +266,13 @@ TEST_F(RegistryKeyTest, DeleteKeyRemovesADeepTree) {
     CRegistryKey(HKEY_LOCAL_MACHINE, path, nullptr).SetValue("v", path);
   }
   EXPECT_EQ(ERROR_SUCCESS, CRegistryKey::DeleteKey(HKEY_LOCAL_MACHINE, "doomed"));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Doomed"));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Kept\\F"));
+  EXPECT_FALSE(test::RegistryKeyExists(HKEY_LOCAL_MACHINE, "Doomed"));
+  EXPECT_TRUE(test::RegistryKeyExists(HKEY_LOCAL_MACHINE, "Kept\\F"));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, CRegistryKey::DeleteKey(HKEY_LOCAL_MACHINE, "Doomed"));
 
   // An empty path would name the hive's root: refused, nothing deleted.
   EXPECT_EQ(ERROR_BAD_PATHNAME, CRegistryKey::DeleteKey(HKEY_LOCAL_MACHINE, ""));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Kept\\F"));
+  EXPECT_TRUE(test::RegistryKeyExists(HKEY_LOCAL_MACHINE, "Kept\\F"));
 }
 
 TEST_F(RegistryKeyTest, CopyFileReplacesTheDestination) {
