@@ -119,6 +119,8 @@ class CRegistryKey {
   long _SendGlobalMessage(UINT message, UINT wparam, long lparam);
 
  private:
+  // EnumKey (`values` false) and EnumValue.
+  int EnumName(unsigned long index, CString& name, bool values);
   // Copies a reply's text (at most the data field, up to its first zero) into `name`.
   void TakeReplyName(CString& name);
   // Asks the service for the value `name`, copying at most `size` bytes of it into `buffer`;

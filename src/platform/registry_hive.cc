@@ -302,6 +302,13 @@ LONG Hive::KeyExists(std::int64_t key) {
   return result == SQLITE_DONE ? ERROR_KEY_DELETED : Fail(result);
 }
 
+LONG Hive::Start(Transaction* transaction, bool write, std::int64_t key) {
+  if (damaged_) return ERROR_BADDB;
+  if (write && !writable_) return ERROR_ACCESS_DENIED;
+  if (int result = transaction->Begin(write)) return Fail(result);
+  return KeyExists(key);
+}
+
 LONG Hive::Lookup(std::int64_t base, const KeyPath& path, std::int64_t* key) {
   std::int64_t current = base;
   for (const std::string& name : path) {
@@ -329,10 +336,8 @@ LONG Hive::Touch(std::int64_t key) {
 
 LONG Hive::FindKey(std::int64_t base, const KeyPath& path, std::int64_t* key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
   Transaction transaction(this);
-  if (int result = transaction.Begin(false)) return Fail(result);
-  if (LONG code = KeyExists(base)) return code;
+  if (LONG code = Start(&transaction, false, base)) return code;
   return Lookup(base, path, key);
 }
 
@@ -345,11 +350,8 @@ LONG Hive::CheckKey(std::int64_t key) {
 LONG Hive::CreateKey(std::int64_t base, const KeyPath& path, const std::string& key_class, std::int64_t* key,
                      bool* created) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
-  if (!writable_) return ERROR_ACCESS_DENIED;
   Transaction transaction(this);
-  if (int result = transaction.Begin(true)) return Fail(result);
-  if (LONG code = KeyExists(base)) return code;
+  if (LONG code = Start(&transaction, true, base)) return code;
   std::int64_t current = base;
   bool last_created = false;
   for (const std::string& name : path) {
@@ -381,11 +383,8 @@ LONG Hive::CreateKey(std::int64_t base, const KeyPath& path, const std::string& 
 
 LONG Hive::DeleteKey(std::int64_t base, const KeyPath& path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
-  if (!writable_) return ERROR_ACCESS_DENIED;
   Transaction transaction(this);
-  if (int result = transaction.Begin(true)) return Fail(result);
-  if (LONG code = KeyExists(base)) return code;
+  if (LONG code = Start(&transaction, true, base)) return code;
   std::int64_t key = 0;
   if (LONG code = Lookup(base, path, &key)) return code;
   if (key == kRootKey) return ERROR_ACCESS_DENIED;
@@ -424,11 +423,8 @@ LONG Hive::DeleteKey(std::int64_t base, const KeyPath& path) {
 
 LONG Hive::SetValue(std::int64_t key, const std::string& name, DWORD type, const BYTE* data, DWORD size) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
-  if (!writable_) return ERROR_ACCESS_DENIED;
   Transaction transaction(this);
-  if (int result = transaction.Begin(true)) return Fail(result);
-  if (LONG code = KeyExists(key)) return code;
+  if (LONG code = Start(&transaction, true, key)) return code;
   {
     Statement upsert(this,
                      "INSERT INTO key_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
@@ -447,10 +443,8 @@ LONG Hive::SetValue(std::int64_t key, const std::string& name, DWORD type, const
 
 LONG Hive::GetValue(std::int64_t key, const std::string& name, DWORD* type, std::string* data) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
   Transaction transaction(this);
-  if (int result = transaction.Begin(false)) return Fail(result);
-  if (LONG code = KeyExists(key)) return code;
+  if (LONG code = Start(&transaction, false, key)) return code;
   Statement read(this, "SELECT type, data FROM key_values WHERE key = ?1 AND name = ?2");
   if (!read.prepared()) return Fail(sqlite3_errcode(db_));
   read.Bind(1, key);
@@ -465,11 +459,8 @@ LONG Hive::GetValue(std::int64_t key, const std::string& name, DWORD* type, std:
 
 LONG Hive::DeleteValue(std::int64_t key, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
-  if (!writable_) return ERROR_ACCESS_DENIED;
   Transaction transaction(this);
-  if (int result = transaction.Begin(true)) return Fail(result);
-  if (LONG code = KeyExists(key)) return code;
+  if (LONG code = Start(&transaction, true, key)) return code;
   {
     Statement remove(this, "DELETE FROM key_values WHERE key = ?1 AND name = ?2");
     if (!remove.prepared()) return Fail(sqlite3_errcode(db_));
@@ -486,10 +477,8 @@ LONG Hive::DeleteValue(std::int64_t key, const std::string& name) {
 LONG Hive::EnumKey(std::int64_t key, DWORD index, std::string* name, std::string* key_class,
                    std::uint64_t* last_write_time) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
   Transaction transaction(this);
-  if (int result = transaction.Begin(false)) return Fail(result);
-  if (LONG code = KeyExists(key)) return code;
+  if (LONG code = Start(&transaction, false, key)) return code;
   Statement read(this, "SELECT name, class, last_write FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
   if (!read.prepared()) return Fail(sqlite3_errcode(db_));
   read.Bind(1, key);
@@ -505,10 +494,8 @@ LONG Hive::EnumKey(std::int64_t key, DWORD index, std::string* name, std::string
 
 LONG Hive::EnumValue(std::int64_t key, DWORD index, std::string* name, DWORD* type, std::string* data) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
   Transaction transaction(this);
-  if (int result = transaction.Begin(false)) return Fail(result);
-  if (LONG code = KeyExists(key)) return code;
+  if (LONG code = Start(&transaction, false, key)) return code;
   Statement read(this, "SELECT name, type, data FROM key_values WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
   if (!read.prepared()) return Fail(sqlite3_errcode(db_));
   read.Bind(1, key);
@@ -524,9 +511,8 @@ LONG Hive::EnumValue(std::int64_t key, DWORD index, std::string* name, DWORD* ty
 
 LONG Hive::GetInfo(std::int64_t key, RegKeyInfo* info, std::string* key_class) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (damaged_) return ERROR_BADDB;
   Transaction transaction(this);
-  if (int result = transaction.Begin(false)) return Fail(result);
+  if (LONG code = Start(&transaction, false, key)) return code;
   {
     Statement own(this, "SELECT class, last_write FROM keys WHERE id = ?1");
     if (!own.prepared()) return Fail(sqlite3_errcode(db_));

@@ -91,6 +91,9 @@ class Hive {
   // Maps a SQLite result to a registry result; remembers that the file is damaged.
   LONG Fail(int sqlite_result);
   sqlite3_stmt* Prepare(const char* sql);
+  // Checks that the hive may be read (or, `write`, written), begins `transaction` and checks that
+  // `key` exists. The caller holds mutex_.
+  LONG Start(Transaction* transaction, bool write, std::int64_t key);
   LONG KeyExists(std::int64_t key);
   LONG Lookup(std::int64_t base, const KeyPath& path, std::int64_t* key);
   LONG Touch(std::int64_t key);

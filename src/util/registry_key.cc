@@ -263,39 +263,28 @@ int CRegistryKey::RenameValue(const char* from, const char* to) {
   return m_lLastError == ERROR_SUCCESS;
 }
 
-int CRegistryKey::EnumKey(unsigned long index, CString& name) {
-  name.Empty();
-  char buffer[kNameBuffer];
-  DWORD length = sizeof(buffer);
-  SetLastError(m_hKey ? RegEnumKeyEx(m_hKey, static_cast<DWORD>(index), buffer, &length, nullptr, nullptr, nullptr,
-                                     nullptr)
-                      : ERROR_INVALID_HANDLE);
-  if (m_lLastError == ERROR_SUCCESS) {
-    name = CString(buffer, static_cast<int>(length));
-  } else if (GetNtService(1)) {
-    RegServiceBlock* block = BlockOf(m_pView);
-    block->operation = platform::kRegServiceEnumKey;
-    block->type = static_cast<std::uint32_t>(index);
-    if (RunNtService(0)) TakeReplyName(name);
-    CloseNtService();
-  }
-  return m_lLastError == ERROR_SUCCESS;
-}
+int CRegistryKey::EnumKey(unsigned long index, CString& name) { return EnumName(index, name, false); }
 
-int CRegistryKey::EnumValue(unsigned long index, CString& name) {
+int CRegistryKey::EnumValue(unsigned long index, CString& name) { return EnumName(index, name, true); }
+
+int CRegistryKey::EnumName(unsigned long index, CString& name, bool values) {
   name.Empty();
   char buffer[kNameBuffer];
   DWORD length = sizeof(buffer);
-  SetLastError(m_hKey ? RegEnumValue(m_hKey, static_cast<DWORD>(index), buffer, &length, nullptr, nullptr, nullptr,
-                                     nullptr)
-                      : ERROR_INVALID_HANDLE);
+  DWORD position = static_cast<DWORD>(index);
+  LONG result = ERROR_INVALID_HANDLE;
+  if (m_hKey) {
+    result = values ? RegEnumValue(m_hKey, position, buffer, &length, nullptr, nullptr, nullptr, nullptr)
+                    : RegEnumKeyEx(m_hKey, position, buffer, &length, nullptr, nullptr, nullptr, nullptr);
+  }
+  SetLastError(result);
   if (m_lLastError == ERROR_SUCCESS) {
     name = CString(buffer, static_cast<int>(length));
   } else if (GetNtService(1)) {
     RegServiceBlock* block = BlockOf(m_pView);
-    block->operation = platform::kRegServiceEnumValue;
-    block->type = static_cast<std::uint32_t>(index);
-    block->size = kNameBuffer;
+    block->operation = values ? platform::kRegServiceEnumValue : platform::kRegServiceEnumKey;
+    block->type = position;
+    if (values) block->size = kNameBuffer;  // the capacity for the name
     if (RunNtService(0)) TakeReplyName(name);
     CloseNtService();
   }

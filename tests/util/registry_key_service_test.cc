@@ -111,13 +111,9 @@ TEST_F(RegistryServiceTest, ARefusedWriteGoesThroughTheServiceAndLands) {
 }
 
 TEST_F(RegistryServiceTest, AnUnprivilegedProcessWritesTheMachineHiveThroughTheService) {
-  CRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE", nullptr);  // the hive file exists, owned by this user
+  if (::geteuid() != 0) GTEST_SKIP() << "the service needs more rights than its caller: run as root";
+  CRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE", nullptr);  // the hive file exists, owned by root
   ASSERT_TRUE(test::MakeReachable(root_.path() + "/registry"));
-  std::string hive = root_.path() + "/registry/machine.hive";
-  bool root = ::geteuid() == 0;
-  if (!root) {
-    ASSERT_EQ(0, ::chmod(hive.c_str(), 0444));
-  }
   StartServer();
 
   int status = test::RunInChild(
@@ -134,7 +130,6 @@ TEST_F(RegistryServiceTest, AnUnprivilegedProcessWritesTheMachineHiveThroughTheS
         return 0;
       },
       /*unprivileged=*/true);
-  if (!root) ::chmod(hive.c_str(), 0644);
   EXPECT_EQ(0, status);
   EXPECT_EQ("none", MachineString("SOFTWARE\\Policies\\Desktop", "Wallpaper"));
 }
