@@ -156,6 +156,21 @@ WORD SchmGetTableNumber(ZELDB* handle, DWORD ordinal, DWORD* number) {
   return kZdbOk;
 }
 
+WORD SchmGetIndexInfo(ZELDB* handle, DWORD number, tagSCHMIDX* index) {
+  engine::Store* store = StoreOf(handle);
+  if (!store) return kZdbInvalidHandle;
+  if (!index) return kZdbBadArgument;
+  const engine::IndexDef* found = store->catalogue().FindIndex(number);
+  if (!found) return kZdbBadIndex;
+  *index = tagSCHMIDX{};
+  index->wSize = kSchmIndexSize;
+  index->dwNumber = found->number;
+  index->dwOrdinal = found->number - 1;
+  index->bKeyClass = found->key_class;
+  index->bKeyType = found->key_type;
+  return kZdbOk;
+}
+
 void SchmCloseTable(ZELDB* cursor) {
   if (!cursor || AsCursor(cursor)->owns_store()) return;
   delete AsCursor(cursor);

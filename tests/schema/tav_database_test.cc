@@ -110,6 +110,35 @@ TEST_F(TavDatabaseTest, UniqueAndDuplicateKeysBehaveByClass) {
   database.ReleaseRecordset(rights);
 }
 
+// The catalogue of 22 indexes goes with the first table: class 1 on each table's own identifier
+// and on the desktop hash, class 2 elsewhere; the key type follows the key field's type.
+TEST_F(TavDatabaseTest, IndexCatalogueHasTheTwentyTwoIndexes) {
+  const BYTE kUnique = kZdbKeyUnique, kDuplicates = kZdbKeyDuplicates;
+  const struct {
+    BYTE key_class;
+    BYTE key_type;
+  } expected[22] = {
+      {kDuplicates, kZdbKeyGuid}, {kUnique, kZdbKeyLong},     {kUnique, kZdbKeyLong},     {kDuplicates, kZdbKeyLong},
+      {kUnique, kZdbKeyLong},     {kDuplicates, kZdbKeyGuid}, {kUnique, kZdbKeyLong},     {kDuplicates, kZdbKeyLong},
+      {kDuplicates, kZdbKeyText}, {kDuplicates, kZdbKeyLong}, {kUnique, kZdbKeyLong},     {kDuplicates, kZdbKeyLong},
+      {kUnique, kZdbKeyLong},     {kUnique, kZdbKeyLong},     {kDuplicates, kZdbKeyLong}, {kUnique, kZdbKeyLong},
+      {kDuplicates, kZdbKeyLong}, {kDuplicates, kZdbKeyText}, {kDuplicates, kZdbKeyLong}, {kDuplicates, kZdbKeyLong},
+      {kUnique, kZdbKeyLong},     {kDuplicates, kZdbKeyLong},
+  };
+  CTavDatabase database;
+  ASSERT_EQ(database.Open(StorePath().c_str(), 0, 0), 1);
+  for (DWORD number = 1; number <= 22; ++number) {
+    SCOPED_TRACE(number);
+    tagSCHMIDX index{};
+    ASSERT_EQ(SchmGetIndexInfo(database.GetHandle(), number, &index), kZdbOk);
+    EXPECT_EQ(index.dwNumber, number);
+    EXPECT_EQ(index.bKeyClass, expected[number - 1].key_class);
+    EXPECT_EQ(index.bKeyType, expected[number - 1].key_type);
+  }
+  tagSCHMIDX none{};
+  EXPECT_EQ(SchmGetIndexInfo(database.GetHandle(), 23, &none), kZdbBadIndex);
+}
+
 TEST_F(TavDatabaseTest, ExistingStoreOpensWithoutRebuilding) {
   {
     CTavDatabase database;

@@ -7,6 +7,9 @@
 
 #include "command.h"
 #include "path_report.h"
+#include "schema_report.h"
+#include "tavobj/network_obj.h"
+#include "tavobj/tav_database.h"
 #include "platform/settings.h"
 #include "tavobj/path_spec.h"
 #include "tavobj/string_ext.h"
@@ -51,6 +54,39 @@ int RunDemo(const std::vector<const char*>&) {
   tokens.Parse(",a,,b,", ',');
   std::printf("\",a,,b,\" split at ',' gives %d tokens, merged with '-': %s\n", tokens.GetCount(),
               tokens.Merge('-').c_str());
+
+  std::printf("\n== A new store\n");
+  std::string store = root + "/d/DESKTOPS.TAV";
+  {
+    CTavDatabase database;
+    if (!database.Open("D:\\DESKTOPS.TAV", 0, 0)) {
+      std::printf("cannot build the store (status %u)\n", database.GetLastError());
+      std::filesystem::remove_all(root);
+      return 1;
+    }
+    std::printf("D:\\DESKTOPS.TAV built at %s\n\n", store.c_str());
+  }
+  tavctl::PrintSchemaReport(store.c_str());
+
+  std::printf("\n== A recipient written and read back\n");
+  {
+    CTavDatabase database;
+    database.Open("D:\\DESKTOPS.TAV", 0, 0);
+    CNetworkObj written("Pat Doe", nullptr);
+    written.m_Type = CNetworkObj::kWorkstation;
+    written.m_Server = "FS1";
+    written.m_Site = "North";
+    written.m_Address[0] = 0x0A;
+    written.m_Address[5] = 0x2F;
+    written.Append(&database);
+    CNetworkObj read;
+    read.Restore(&database, written.GetId());
+    CMemFile report;
+    read.Export(report, 0);
+    std::printf("written with Id %u; read back:\n%.*s", written.GetId(), static_cast<int>(report.GetData().size()),
+                reinterpret_cast<const char*>(report.GetData().data()));
+  }
+
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -136,6 +136,9 @@ void SchmCloseTable(ZELDB* cursor);
 // The number of the table defined `ordinal`-th (from 0) in *number; kZdbNoTable past the last.
 // Lets tools list a store's tables.
 WORD SchmGetTableNumber(ZELDB* handle, DWORD ordinal, DWORD* number);
+// Fills `index` with the descriptor of index `number` of the store's catalogue (number, key class,
+// key type); kZdbBadIndex when the store has no such index. Lets tools show a store's indexes.
+WORD SchmGetIndexInfo(ZELDB* handle, DWORD number, tagSCHMIDX* index);
 // Fills `record` for field `field` of the current table; `size` is kSchmFieldRecordSize.
 WORD SchmGetFieldInfo(ZELDB* cursor, DWORD field, tagSCHMFLDREC* record, DWORD size);
 
