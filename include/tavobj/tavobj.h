@@ -37,4 +37,9 @@
 #include "tavobj/zel_field_exchange.h"
 #include "tavobj/zel_bookmark.h"
 
+#include "tavobj/zel_table_def.h"
+#include "tavobj/tav_database.h"
+#include "tavobj/browsable_obj.h"
+#include "tavobj/network_obj.h"
+
 #endif  // TAVOBJ_TAVOBJ_H_
