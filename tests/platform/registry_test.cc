@@ -286,12 +286,11 @@ TEST_F(RegistryTest, MachineHiveIsReadOnlyForAUserWhoMayNotWriteIt) {
   HKEY seed = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policy");
   ASSERT_EQ(ERROR_SUCCESS, SetString(seed, "Setting", "machine"));
   RegCloseKey(seed);
-  ASSERT_TRUE(test::MakeReachable(root_.path() + "/registry"));
+  ASSERT_TRUE(test::MakeReachable(root_.path(), root_.path() + "/registry"));
   std::string hive = HivePath("machine.hive");
   bool root = ::geteuid() == 0;
-  if (!root) {
-    ASSERT_EQ(0, ::chmod(hive.c_str(), 0444));  // without root, the file mode alone refuses
-  }
+  // Readable by all whatever the umask; without root, the file mode alone refuses the writes.
+  ASSERT_EQ(0, ::chmod(hive.c_str(), root ? 0644 : 0444));
 
   int status = test::RunInChild(
       [&] {

@@ -36,13 +36,15 @@ int RunInChild(const std::function<int()>& body, bool unprivileged) {
   return WaitForChild(StartChild(body, unprivileged));
 }
 
-bool MakeReachable(const std::string& path) {
+bool MakeReachable(const std::string& top, const std::string& path) {
+  if (path.compare(0, top.size(), top) != 0) return false;
   std::string current = path;
   while (!current.empty() && current != "/") {
     struct stat info {};
     if (::stat(current.c_str(), &info) != 0) return false;
-    if ((info.st_mode & S_IXOTH) == 0 && ::chmod(current.c_str(), (info.st_mode & 07777) | S_IXOTH) != 0) {
-      return false;
+    if ((info.st_mode & S_IXOTH) == 0) {
+      if (current.size() < top.size()) return false;  // above the test's own folder
+      if (::chmod(current.c_str(), (info.st_mode & 07777) | S_IXOTH) != 0) return false;
     }
     size_t slash = current.rfind('/');
     if (slash == std::string::npos) break;

@@ -25,9 +25,10 @@ int RunInChild(const std::function<int()>& body, bool unprivileged = false);
 pid_t StartChild(const std::function<int()>& body, bool unprivileged = false);
 int WaitForChild(pid_t child);
 
-// Makes `path` and its parent folders up to "/" passable (o+x), so that an unprivileged child can
-// reach files below a test's private temporary folder. Returns false when a chmod failed.
-bool MakeReachable(const std::string& path);
+// Lets an unprivileged child reach `path` below a test's private folder `top`: gives `top` and the
+// folders between it and `path` the right to pass (o+x). Folders above `top` are not changed; false
+// when one of them cannot be passed, or a chmod failed.
+bool MakeReachable(const std::string& top, const std::string& path);
 
 }  // namespace test
 

@@ -1,6 +1,7 @@
 // CRegistryKey's fallback to the configuration service, end to end with the service stand-in
 // (tests/support/programs/reg_service.cc) running as a second process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -113,7 +114,8 @@ TEST_F(RegistryServiceTest, ARefusedWriteGoesThroughTheServiceAndLands) {
 TEST_F(RegistryServiceTest, AnUnprivilegedProcessWritesTheMachineHiveThroughTheService) {
   if (::geteuid() != 0) GTEST_SKIP() << "the service needs more rights than its caller: run as root";
   CRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE", nullptr);  // the hive file exists, owned by root
-  ASSERT_TRUE(test::MakeReachable(root_.path() + "/registry"));
+  ASSERT_TRUE(test::MakeReachable(root_.path(), root_.path() + "/registry"));
+  ASSERT_EQ(0, ::chmod((root_.path() + "/registry/machine.hive").c_str(), 0644));  // whatever the umask
   StartServer();
 
   int status = test::RunInChild(
