@@ -8,7 +8,33 @@ namespace engine {
 
 Cursor::Cursor(std::shared_ptr<Store> store, bool owns_store) : store_(std::move(store)), owns_store_(owns_store) {}
 
-Cursor::~Cursor() = default;
+Cursor::~Cursor() { StopStream(); }
+
+void Cursor::StopStream() {
+  if (!stream_.statement) return;
+  sqlite3_reset(stream_.statement);
+  store_->ForgetStream(stream_.statement);
+  stream_.statement = nullptr;
+}
+
+bool Cursor::ContinueStream(DWORD index, WORD* status) {
+  const std::uint64_t stamp = store_->ChangeStamp();
+  if (!stream_.statement || stamp == 0 || stream_.stamp != stamp || stream_.view != view_ || stream_.index != index ||
+      view_->place() != TableView::Place::kOnRecord || view_->position() != stream_.position) {
+    return false;
+  }
+  int rc = sqlite3_step(stream_.statement);
+  if (rc != SQLITE_ROW) {
+    StopStream();  // the run has ended: the usual queries find what follows
+    if (rc != SQLITE_DONE) *status = StatusFromSqlite(rc);
+    return rc != SQLITE_DONE;
+  }
+  view_->LoadRow(stream_.statement);
+  view_->saved_stamp = stamp;
+  stream_.position = view_->position();
+  *status = kZdbOk;
+  return true;
+}
 
 WORD Cursor::SetCurrentTable(const char* name_or_number) {
   Store* store = this->store();
@@ -17,6 +43,7 @@ WORD Cursor::SetCurrentTable(const char* name_or_number) {
   if (!table) return kZdbNoTable;
   std::unique_ptr<TableView>& view = views_[table->number];
   if (!view) view = std::make_unique<TableView>(table);
+  StopStream();
   view_ = view.get();
   view_->MoveBeforeFirst();
   view_->ClearBuffers();
@@ -56,18 +83,38 @@ WORD Cursor::CheckWritable() const {
   return kZdbOk;
 }
 
-sqlite3_stmt* Cursor::Query(DWORD index, CursorQuery query, WORD* status) {
-  return store_->CursorStatement(view_->table(), index, query, status);
+sqlite3_stmt* Cursor::Query(DWORD index, CursorQuery query, bool open_ended, WORD* status) {
+  const TableDef& table = view_->table();
+  if (!open_ended) return store_->CursorStatement(table, index, query, status);
+  Statement& slot = stream_statements_[std::make_tuple(table.number, index, static_cast<int>(query))];
+  if (!slot.get()) {
+    int key_field = index == 0 ? -1 : table.KeyFieldOf(index);
+    int rc = Prepare(store_->db(), CursorQuerySql(table, key_field, query, true), &slot);
+    if (rc != SQLITE_OK) {
+      *status = (rc & 0xFF) == SQLITE_ERROR ? kZdbDamaged : StatusFromSqlite(rc);
+      return nullptr;
+    }
+  }
+  return slot.get();
 }
 
-WORD Cursor::Fetch(sqlite3_stmt* statement, WORD missing) {
-  StatementReset reset(statement);
+WORD Cursor::Fetch(sqlite3_stmt* statement, WORD missing, std::int64_t stream_index) {
   int rc = sqlite3_step(statement);
   if (rc == SQLITE_ROW) {
     view_->LoadRow(statement);
     view_->saved_stamp = store_->ChangeStamp();
-    return kZdbOk;
+    if (stream_index >= 0) {
+      stream_.statement = statement;
+      stream_.index = static_cast<DWORD>(stream_index);
+      stream_.stamp = view_->saved_stamp;
+      stream_.position = view_->position();
+      stream_.view = view_;
+      store_->TrackStream(statement);
+      return kZdbOk;
+    }
   }
+  sqlite3_reset(statement);
+  if (rc == SQLITE_ROW) return kZdbOk;
   return rc == SQLITE_DONE ? missing : StatusFromSqlite(rc);
 }
 
@@ -77,14 +124,19 @@ WORD Cursor::Skip(DWORD index, int mode) {
   const TableDef& table = view_->table();
   const int key_field = index == 0 ? -1 : table.KeyFieldOf(index);
   const bool forward = mode == kZdbSkipNext || mode == kZdbSkipFirst;
+  if (mode == kZdbSkipNext && ContinueStream(index, &status)) return status;
+  StopStream();
+  // Inside a transaction a forward move opens a stream that the next skips can go on with.
+  const bool open_ended = forward && store_->ChangeStamp() != 0;
+  const std::int64_t stream_index = open_ended ? static_cast<std::int64_t>(index) : -1;
   sqlite3_stmt* statement = nullptr;
 
   if (mode == kZdbSkipFirst || mode == kZdbSkipLast ||
       (mode == kZdbSkipNext && view_->place() == TableView::Place::kBeforeFirst) ||
       (mode == kZdbSkipPrevious && view_->place() == TableView::Place::kAfterLast)) {
-    statement = Query(index, forward ? CursorQuery::kFirst : CursorQuery::kLast, &status);
+    statement = Query(index, forward ? CursorQuery::kFirst : CursorQuery::kLast, open_ended, &status);
     if (!statement) return status;
-    status = Fetch(statement, kZdbEndOfTable);
+    status = Fetch(statement, kZdbEndOfTable, stream_index);
   } else if (mode == kZdbSkipNext || mode == kZdbSkipPrevious) {
     if (view_->place() != TableView::Place::kOnRecord) return kZdbEndOfTable;  // already past that end
     status = kZdbEndOfTable;
@@ -93,23 +145,23 @@ WORD Cursor::Skip(DWORD index, int mode) {
       const IndexDef* definition = store_->catalogue().FindIndex(index);
       // Records with the same key come first, in position order; a unique key has none.
       if (definition && definition->key_class != kZdbKeyUnique) {
-        statement = Query(index, forward ? CursorQuery::kNextEqual : CursorQuery::kPrevEqual, &status);
+        statement = Query(index, forward ? CursorQuery::kNextEqual : CursorQuery::kPrevEqual, open_ended, &status);
         if (!statement) return status;
         key.Bind(statement, 1);
         sqlite3_bind_int64(statement, 2, view_->position());
-        status = Fetch(statement, kZdbEndOfTable);
+        status = Fetch(statement, kZdbEndOfTable, stream_index);
       }
       if (status == kZdbEndOfTable) {
-        statement = Query(index, forward ? CursorQuery::kNextAfter : CursorQuery::kPrevBefore, &status);
+        statement = Query(index, forward ? CursorQuery::kNextAfter : CursorQuery::kPrevBefore, open_ended, &status);
         if (!statement) return status;
         view_->key(static_cast<DWORD>(key_field)).Bind(statement, 1);
-        status = Fetch(statement, kZdbEndOfTable);
+        status = Fetch(statement, kZdbEndOfTable, stream_index);
       }
     } else {
-      statement = Query(0, forward ? CursorQuery::kNextAfter : CursorQuery::kPrevBefore, &status);
+      statement = Query(0, forward ? CursorQuery::kNextAfter : CursorQuery::kPrevBefore, open_ended, &status);
       if (!statement) return status;
       sqlite3_bind_int64(statement, 2, view_->position());
-      status = Fetch(statement, kZdbEndOfTable);
+      status = Fetch(statement, kZdbEndOfTable, stream_index);
     }
   } else {
     return kZdbBadArgument;
@@ -129,14 +181,18 @@ WORD Cursor::Find(DWORD index, const void* key, int mode, DWORD length) {
   if (status != kZdbOk) return status;
   if (index == 0) return kZdbBadIndex;
   if (mode != kZdbFindEqual || !key) return kZdbBadArgument;
-  sqlite3_stmt* statement = Query(index, CursorQuery::kFind, &status);
+  StopStream();
+  // Inside a transaction the records with the key become a stream that skips go on with.
+  const bool open_ended = store_->ChangeStamp() != 0;
+  sqlite3_stmt* statement = Query(index, CursorQuery::kFind, open_ended, &status);
   if (!statement) return status;
   status = view_->BindKey(statement, static_cast<DWORD>(view_->table().KeyFieldOf(index)), key, length);
   if (status != kZdbOk) {
     sqlite3_clear_bindings(statement);
     return status;
   }
-  return Fetch(statement, kZdbKeyNotFound);  // when nothing matches, the cursor stays where it was
+  // When nothing matches, the cursor stays where it was.
+  return Fetch(statement, kZdbKeyNotFound, open_ended ? static_cast<std::int64_t>(index) : -1);
 }
 
 WORD Cursor::Read() {
@@ -151,7 +207,7 @@ WORD Cursor::Read() {
     return kZdbOk;
   }
   WORD status = kZdbOk;
-  sqlite3_stmt* statement = Query(0, CursorQuery::kAt, &status);
+  sqlite3_stmt* statement = Query(0, CursorQuery::kAt, false, &status);
   if (!statement) return status;
   sqlite3_bind_int64(statement, 2, view_->position());
   return Fetch(statement, kZdbRecordDeleted);
@@ -230,7 +286,7 @@ WORD Cursor::SetPosition(DWORD position) {
   if (!view_) return kZdbNoTable;
   if (position == 0) return kZdbKeyNotFound;
   WORD status = kZdbOk;
-  sqlite3_stmt* statement = Query(0, CursorQuery::kAt, &status);
+  sqlite3_stmt* statement = Query(0, CursorQuery::kAt, false, &status);
   if (!statement) return status;
   sqlite3_bind_int64(statement, 2, position);
   return Fetch(statement, kZdbKeyNotFound);

@@ -14,20 +14,22 @@ std::string SelectColumns(const TableDef& table) {
 
 }  // namespace
 
-std::string CursorQuerySql(const TableDef& table, int key_field, CursorQuery query) {
-  std::string sql = SelectColumns(table);
+namespace {
+
+// The query's WHERE and ORDER BY clauses, without a LIMIT.
+std::string CursorQueryClauses(int key_field, CursorQuery query) {
   if (key_field < 0) {
     switch (query) {
       case CursorQuery::kFirst:
-        return sql + " ORDER BY pos LIMIT 1";
+        return " ORDER BY pos";
       case CursorQuery::kLast:
-        return sql + " ORDER BY pos DESC LIMIT 1";
+        return " ORDER BY pos DESC";
       case CursorQuery::kNextAfter:
-        return sql + " WHERE pos > ?2 ORDER BY pos LIMIT 1";
+        return " WHERE pos > ?2 ORDER BY pos";
       case CursorQuery::kPrevBefore:
-        return sql + " WHERE pos < ?2 ORDER BY pos DESC LIMIT 1";
+        return " WHERE pos < ?2 ORDER BY pos DESC";
       case CursorQuery::kAt:
-        return sql + " WHERE pos = ?2";
+        return " WHERE pos = ?2";
       default:
         return std::string();
     }
@@ -35,23 +37,32 @@ std::string CursorQuerySql(const TableDef& table, int key_field, CursorQuery que
   const std::string key = SqlColumnName(static_cast<DWORD>(key_field));
   switch (query) {
     case CursorQuery::kFirst:
-      return sql + " ORDER BY " + key + ", pos LIMIT 1";
+      return " ORDER BY " + key + ", pos";
     case CursorQuery::kLast:
-      return sql + " ORDER BY " + key + " DESC, pos DESC LIMIT 1";
+      return " ORDER BY " + key + " DESC, pos DESC";
     case CursorQuery::kNextEqual:
-      return sql + " WHERE " + key + " = ?1 AND pos > ?2 ORDER BY pos LIMIT 1";
+      return " WHERE " + key + " = ?1 AND pos > ?2 ORDER BY pos";
     case CursorQuery::kNextAfter:
-      return sql + " WHERE " + key + " > ?1 ORDER BY " + key + ", pos LIMIT 1";
+      return " WHERE " + key + " > ?1 ORDER BY " + key + ", pos";
     case CursorQuery::kPrevEqual:
-      return sql + " WHERE " + key + " = ?1 AND pos < ?2 ORDER BY pos DESC LIMIT 1";
+      return " WHERE " + key + " = ?1 AND pos < ?2 ORDER BY pos DESC";
     case CursorQuery::kPrevBefore:
-      return sql + " WHERE " + key + " < ?1 ORDER BY " + key + " DESC, pos DESC LIMIT 1";
+      return " WHERE " + key + " < ?1 ORDER BY " + key + " DESC, pos DESC";
     case CursorQuery::kFind:
-      return sql + " WHERE " + key + " = ?1 ORDER BY pos LIMIT 1";
+      return " WHERE " + key + " = ?1 ORDER BY pos";
     case CursorQuery::kAt:
-      return sql + " WHERE pos = ?2";
+      return " WHERE pos = ?2";
   }
   return std::string();
+}
+
+}  // namespace
+
+std::string CursorQuerySql(const TableDef& table, int key_field, CursorQuery query, bool open_ended) {
+  std::string clauses = CursorQueryClauses(key_field, query);
+  if (clauses.empty()) return clauses;
+  const bool single = open_ended == false && query != CursorQuery::kAt;
+  return SelectColumns(table) + clauses + (single ? " LIMIT 1" : "");
 }
 
 std::string TableQuerySql(const TableDef& table, TableQuery query) {

@@ -27,8 +27,10 @@ enum class CursorQuery {
 constexpr int kCursorQueryCount = 8;
 
 // The query on `table` in the order of the index keyed on `key_field`, or in position order when
-// key_field is -1 (kNextEqual, kPrevEqual and kFind need a key field).
-std::string CursorQuerySql(const TableDef& table, int key_field, CursorQuery query);
+// key_field is -1 (kNextEqual, kPrevEqual and kFind need a key field); empty when the query needs
+// a key field. The query returns its first record only (LIMIT 1), or, `open_ended`, every record
+// from there on in that order, for a cursor that keeps stepping it (a stream).
+std::string CursorQuerySql(const TableDef& table, int key_field, CursorQuery query, bool open_ended = false);
 
 enum class TableQuery {
   kInsert,  // ?1..?n the fields; the new position is sqlite3_last_insert_rowid

@@ -130,6 +130,7 @@ WORD Store::LoadCatalogue() {
 
 void Store::Close() {
   if (!db_) return;
+  ResetStreams();
   while (transactions_ > 0) {
     Step(kRollbackTo);
     Step(kRelease);
@@ -239,8 +240,14 @@ WORD Store::BeginIfIdle(Kind kind) {
   return status;
 }
 
+void Store::ResetStreams() {
+  for (sqlite3_stmt* statement : streams_) sqlite3_reset(statement);
+  streams_.clear();
+}
+
 WORD Store::EndIfIdle() {
   if (write_locks_ > 0 || read_locks_ > 0 || transactions_ > 0) return kZdbOk;
+  ResetStreams();
   kind_ = Kind::kNone;
   ++serial_;
   // After some errors (disk full, I/O) SQLite has rolled the transaction back already.
@@ -300,6 +307,7 @@ WORD Store::EndTransaction(bool commit) {
   if (!db_) return kZdbInvalidHandle;
   if (transactions_ == 0) return kZdbNoTransaction;
   WORD status = kZdbOk;
+  ResetStreams();
   if (!commit) status = Step(kRollbackTo);
   WORD released = Step(kRelease);
   if (status == kZdbOk) status = released;

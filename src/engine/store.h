@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/catalogue.h"
 #include "engine/queries.h"
@@ -76,6 +77,12 @@ class Store {
   template <typename Write>
   WORD Atomically(Write write);
 
+  // Streams: statements that cursors keep open and step across calls inside a transaction (see
+  // Cursor). The store resets them before the transaction ends or rolls back, so that none holds
+  // a snapshot afterwards; a cursor then sees a new ChangeStamp and does not step them again.
+  void TrackStream(sqlite3_stmt* statement) { streams_.insert(statement); }
+  void ForgetStream(sqlite3_stmt* statement) { streams_.erase(statement); }
+
   // A new identifier for `table` (see ZDBUniqueIDGet), or kZdbNoUniqueId.
   DWORD TakeUniqueId(const TableDef& table);
   // Moves the table's counter past `id` when it has reached it. Runs inside the caller's write.
@@ -109,6 +116,7 @@ class Store {
   WORD LoadCatalogue();
   sqlite3_stmt* FixedStatement(Fixed which, WORD* status);
   WORD Step(Fixed which);
+  void ResetStreams();
   WORD BeginIfIdle(Kind kind);
   WORD EndIfIdle();
   DWORD FindFreeId(const TableDef& table);
@@ -119,6 +127,7 @@ class Store {
   Catalogue catalogue_;
   std::array<Statement, kFixedCount> fixed_;
   std::unordered_map<DWORD, TableStatements> statements_;
+  std::unordered_set<sqlite3_stmt*> streams_;
 
   Kind kind_ = Kind::kNone;
   int write_locks_ = 0;
@@ -137,6 +146,7 @@ WORD Store::Atomically(Write write) {
     status = status == 0 ? Step(kCommit) : status;
     if (status != 0 && !sqlite3_get_autocommit(db_)) Step(kRollback);
   } else if (status != 0) {
+    ResetStreams();
     Step(kWriteRollbackTo);
     Step(kWriteRelease);
   } else {

@@ -157,6 +157,40 @@ TEST_F(EngineCursorTest, ReadUnderALockSeesOtherCursorsWrites) {
   SchmCloseTable(other);
 }
 
+TEST_F(EngineCursorTest, WalksUnderALockSeeWritesMadeOnTheWay) {
+  AddSixPeople();  // group order: 2, 4, 6 | 1, 3, 5
+  ZELDB* other = nullptr;
+  ASSERT_EQ(SchmOpenTable(handle_, "People", 0, &other), kZdbOk);
+  ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
+  std::vector<DWORD> seen;
+  for (WORD status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipFirst); status == kZdbOk;
+       status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext)) {
+    seen.push_back(GetLong(handle_, kId));
+    if (seen.size() == 2) ASSERT_EQ(test::AddPerson(other, 7, 1, "late"), kZdbOk);  // after 4 and 6
+    if (seen.size() == 4) {  // on 1: delete 3, the next one ahead
+      ASSERT_EQ(FindLong(other, kPeopleById, 3), kZdbOk);
+      ASSERT_EQ(ZDBRecordDelete(other), kZdbOk);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<DWORD>{2, 4, 6, 7, 1, 5}));
+  // A walk that starts with a find goes on past the records with the key.
+  ASSERT_EQ(FindLong(handle_, kPeopleByGroup, 1), kZdbOk);
+  seen.clear();
+  do {
+    seen.push_back(GetLong(handle_, kId));
+  } while (ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext) == kZdbOk);
+  EXPECT_EQ(seen, (std::vector<DWORD>{2, 4, 6, 7, 1, 5}));
+  // A walk begun under the lock goes on correctly after it.
+  ASSERT_EQ(FindLong(handle_, kPeopleByGroup, 1), kZdbOk);
+  ASSERT_EQ(ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext), kZdbOk);
+  ASSERT_EQ(ZDBFileUnlock(handle_), kZdbOk);
+  ASSERT_EQ(test::AddPerson(other, 8, 1, "after the lock"), kZdbOk);
+  seen.clear();
+  while (ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext) == kZdbOk) seen.push_back(GetLong(handle_, kId));
+  EXPECT_EQ(seen, (std::vector<DWORD>{6, 7, 8, 1, 5}));
+  SchmCloseTable(other);
+}
+
 TEST_F(EngineCursorTest, UpdateMovesThePlaceWithTheKey) {
   AddSixPeople();
   ASSERT_EQ(FindLong(handle_, kPeopleById, 2), kZdbOk);  // group 1, first in group order

@@ -48,8 +48,10 @@ TEST(EngineQueryPlanTest, CursorQueriesUseTheirIndex) {
     for (int key_field : orders) {
       const std::string index_name =
           key_field < 0 ? "INTEGER PRIMARY KEY" : "INDEX " + engine::SqlIndexName(table->fields[key_field].index);
+      for (int variant = 0; variant < 2; ++variant)
       for (engine::CursorQuery query : kQueries) {
-        const std::string sql = engine::CursorQuerySql(*table, key_field, query);
+        // Single-record queries, and the open-ended ones that cursors step as streams.
+        const std::string sql = engine::CursorQuerySql(*table, key_field, query, variant == 1);
         if (sql.empty()) continue;
         const bool ends = query == engine::CursorQuery::kFirst || query == engine::CursorQuery::kLast;
         std::string expected = query == engine::CursorQuery::kAt ? "INTEGER PRIMARY KEY" : index_name;
@@ -71,7 +73,7 @@ TEST(EngineQueryPlanTest, CursorQueriesUseTheirIndex) {
       }
     }
   }
-  EXPECT_GT(checked, 40);
+  EXPECT_GT(checked, 80);
   sqlite3_close(db);
 }
 
