@@ -9,9 +9,6 @@
 
 #include "tavobj/platform/types.h"
 
-// The broadcast window handle of the desktop platform, for callers that name it.
-#define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xFFFF)))
-
 // Sent after a system parameter changed: wparam is the action, lparam 0.
 constexpr UINT WM_SETTINGCHANGE = 0x001A;
 
