@@ -21,12 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   util::ExeResources resources;
   if (resources.Open(util::ByteSpan(data, size))) {
     for (std::uint16_t type : {util::kResourceGroupIcon, util::kResourceIcon, util::kResourceVersion}) {
-      for (const util::ResourceName& name : resources.Names(type)) {
+      // A few entries by index and by name: enough to reach every reading path.
+      std::vector<util::ResourceName> names = resources.Names(type);
+      for (std::size_t i = 0; i < names.size() && i < 8; ++i) {
         util::ByteSpan found;
-        if (resources.Find(type, name, &found) && found.size() > 0) {
+        if (resources.FindAt(type, i, &found) && found.size() > 0) {
           volatile std::uint8_t last = found.data()[found.size() - 1];  // must lie inside the input
           (void)last;
         }
+        resources.Find(type, names[i], &found);
       }
     }
   }

@@ -43,17 +43,15 @@ IconSource ExtractFileIcons(ByteSpan file, int index, HICON* large, HICON* small
   if (!ExeResources::IsImage(file)) return IconSource::kNotASource;
   ExeResources resources;
   if (!resources.Open(file)) return IconSource::kNoIcon;
-  ResourceName name;
-  if (index < 0) {
-    if (index < -0xFFFF) return IconSource::kNoIcon;
-    name = ResourceName::FromId(static_cast<std::uint16_t>(-index));
-  } else {
-    std::vector<ResourceName> names = resources.Names(kResourceGroupIcon);
-    if (static_cast<std::size_t>(index) >= names.size()) return IconSource::kNoIcon;
-    name = names[index];
-  }
   ByteSpan group;
-  if (!resources.Find(kResourceGroupIcon, name, &group) || !ParseGroupIcon(group, &entries)) return IconSource::kNoIcon;
+  bool found = false;
+  if (index < 0) {
+    found = index >= -0xFFFF &&
+            resources.Find(kResourceGroupIcon, ResourceName::FromId(static_cast<std::uint16_t>(-index)), &group);
+  } else {
+    found = resources.FindAt(kResourceGroupIcon, static_cast<std::size_t>(index), &group);
+  }
+  if (!found || !ParseGroupIcon(group, &entries)) return IconSource::kNoIcon;
   return MakeBoth(entries,
                   [&](const IconEntry& entry, ByteSpan* image) {
                     return entry.location <= 0xFFFF &&

@@ -73,14 +73,24 @@ std::vector<ResourceName> NeResources::Names(std::uint16_t type) const {
   return names;
 }
 
+bool NeResources::DataOf(const Entry& entry, ByteSpan* data) const {
+  if (entry.offset >= file_.size()) return false;
+  // Lengths are rounded up to the alignment; the last resource may end before that.
+  std::uint64_t length = entry.length;
+  if (length > file_.size() - entry.offset) length = file_.size() - entry.offset;
+  return file_.Slice(static_cast<std::size_t>(entry.offset), static_cast<std::size_t>(length), data);
+}
+
 bool NeResources::Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
   for (const Entry& entry : entries_) {
-    if (entry.type != type || !SameResourceName(entry.name, name)) continue;
-    if (entry.offset >= file_.size()) return false;
-    // Lengths are rounded up to the alignment; the last resource may end before that.
-    std::uint64_t length = entry.length;
-    if (length > file_.size() - entry.offset) length = file_.size() - entry.offset;
-    return file_.Slice(static_cast<std::size_t>(entry.offset), static_cast<std::size_t>(length), data);
+    if (entry.type == type && SameResourceName(entry.name, name)) return DataOf(entry, data);
+  }
+  return false;
+}
+
+bool NeResources::FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const {
+  for (const Entry& entry : entries_) {
+    if (entry.type == type && index-- == 0) return DataOf(entry, data);
   }
   return false;
 }

@@ -31,8 +31,13 @@ class NeResources {
   // The bytes of resource `type` / `name`, cut at the end of the file. False when there is no such
   // resource or it starts outside the file.
   bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const;
+  // The same for the index-th resource of `type` in the order of Names().
+  bool FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const;
 
  private:
+  struct Entry;
+  bool DataOf(const Entry& entry, ByteSpan* data) const;
+
   struct Entry {
     std::uint16_t type;  // 0 for a type given by name (not used by this library)
     ResourceName name;
@@ -59,6 +64,9 @@ class ExeResources {
   }
   bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
     return is_pe_ ? pe_.Find(type, name, data) : is_ne_ && ne_.Find(type, name, data);
+  }
+  bool FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const {
+    return is_pe_ ? pe_.FindAt(type, index, data) : is_ne_ && ne_.FindAt(type, index, data);
   }
 
  private:

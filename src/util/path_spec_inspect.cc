@@ -70,9 +70,8 @@ std::vector<unsigned char> ReadVersionResource(const CPathSpec& path) {
   std::string content;
   util::ExeResources resources;
   if (!ReadWholeFile(path, &content) || !resources.Open(util::ByteSpan(content))) return {};
-  std::vector<util::ResourceName> names = resources.Names(util::kResourceVersion);
   util::ByteSpan block;
-  if (names.empty() || !resources.Find(util::kResourceVersion, names.front(), &block)) return {};
+  if (!resources.FindAt(util::kResourceVersion, 0, &block)) return {};
   const std::size_t length = util::VersionBlockLength(block);
   return std::vector<unsigned char>(block.data(), block.data() + length);
 }

@@ -117,61 +117,44 @@ bool PeResources::ReadDirectory(std::uint32_t offset, std::vector<Entry>* entrie
     directory_.ReadU32(first + i * 8, &name);
     directory_.ReadU32(first + i * 8 + 4, &target);
     Entry entry;
-    if (name & kHighBit) {
-      std::uint32_t at = name & ~kHighBit;
-      std::uint16_t length = 0;
-      if (!directory_.ReadU16(at, &length) || !directory_.Contains(at + std::size_t{2}, std::size_t{length} * 2)) continue;
-      entry.name.is_id = false;
-      entry.name.text.reserve(length);
-      for (std::size_t c = 0; c < length; ++c) {
-        std::uint16_t unit = 0;
-        directory_.ReadU16(at + 2 + c * 2, &unit);
-        entry.name.text.push_back(static_cast<char16_t>(unit));
-      }
-    } else {
-      entry.name = ResourceName::FromId(static_cast<std::uint16_t>(name));
-    }
+    entry.named = (name & kHighBit) != 0;
+    entry.id = static_cast<std::uint16_t>(name);
+    entry.name_at = name & ~kHighBit;
     entry.is_directory = (target & kHighBit) != 0;
     entry.offset = target & ~kHighBit;
-    entries->push_back(std::move(entry));
+    entries->push_back(entry);
   }
   return true;
 }
 
-bool PeResources::FindEntry(std::uint32_t directory, const ResourceName& name, Entry* entry) const {
-  std::vector<Entry> entries;
-  if (!ReadDirectory(directory, &entries)) return false;
-  for (Entry& candidate : entries) {
-    if (SameResourceName(candidate.name, name)) {
-      *entry = std::move(candidate);
-      return true;
-    }
+bool PeResources::HasName(const Entry& entry, const ResourceName& name) const {
+  if (entry.named == name.is_id) return false;
+  if (!entry.named) return entry.id == name.id;
+  std::uint16_t length = 0;
+  if (!directory_.ReadU16(entry.name_at, &length) || length != name.text.size() ||
+      !directory_.Contains(entry.name_at + std::size_t{2}, std::size_t{length} * 2)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    std::uint16_t unit = 0;
+    directory_.ReadU16(entry.name_at + 2 + i * 2, &unit);
+    if (FoldCase(static_cast<char16_t>(unit)) != FoldCase(name.text[i])) return false;
+  }
+  return true;
+}
+
+bool PeResources::ReadNamesOf(std::uint16_t type, std::vector<Entry>* entries) const {
+  std::vector<Entry> types;
+  if (directory_.empty() || !ReadDirectory(0, &types)) return false;
+  for (const Entry& entry : types) {
+    if (!entry.named && entry.id == type) return entry.is_directory && ReadDirectory(entry.offset, entries);
   }
   return false;
 }
 
-std::vector<ResourceName> PeResources::Names(std::uint16_t type) const {
-  std::vector<ResourceName> names;
-  Entry type_entry;
-  std::vector<Entry> entries;
-  if (directory_.empty() || !FindEntry(0, ResourceName::FromId(type), &type_entry) || !type_entry.is_directory ||
-      !ReadDirectory(type_entry.offset, &entries)) {
-    return names;
-  }
-  for (Entry& entry : entries) {
-    if (entry.is_directory) names.push_back(std::move(entry.name));
-  }
-  return names;
-}
-
-bool PeResources::Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
-  Entry type_entry, name_entry;
+bool PeResources::DataOf(const Entry& name_entry, ByteSpan* data) const {
   std::vector<Entry> languages;
-  if (directory_.empty() || !FindEntry(0, ResourceName::FromId(type), &type_entry) || !type_entry.is_directory ||
-      !FindEntry(type_entry.offset, name, &name_entry) || !name_entry.is_directory ||
-      !ReadDirectory(name_entry.offset, &languages)) {
-    return false;
-  }
+  if (!name_entry.is_directory || !ReadDirectory(name_entry.offset, &languages)) return false;
   for (const Entry& language : languages) {
     if (language.is_directory) continue;
     std::uint32_t rva = 0, size = 0, offset = 0;
@@ -179,6 +162,49 @@ bool PeResources::Find(std::uint16_t type, const ResourceName& name, ByteSpan* d
       return false;
     }
     return layout_.RvaToOffset(rva, size, &offset) && file_.Slice(offset, size, data);
+  }
+  return false;
+}
+
+std::vector<ResourceName> PeResources::Names(std::uint16_t type) const {
+  std::vector<ResourceName> names;
+  std::vector<Entry> entries;
+  if (!ReadNamesOf(type, &entries)) return names;
+  for (const Entry& entry : entries) {
+    if (!entry.is_directory) continue;
+    if (!entry.named) {
+      names.push_back(ResourceName::FromId(entry.id));
+      continue;
+    }
+    std::uint16_t length = 0;
+    if (!directory_.ReadU16(entry.name_at, &length)) continue;
+    ResourceName name;
+    name.is_id = false;
+    for (std::size_t i = 0; i < length && i < kMaxListedNameLength; ++i) {
+      std::uint16_t unit = 0;
+      if (!directory_.ReadU16(entry.name_at + 2 + i * 2, &unit)) break;
+      name.text.push_back(static_cast<char16_t>(unit));
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+bool PeResources::Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
+  std::vector<Entry> entries;
+  if (!ReadNamesOf(type, &entries)) return false;
+  for (const Entry& entry : entries) {
+    if (HasName(entry, name)) return DataOf(entry, data);
+  }
+  return false;
+}
+
+bool PeResources::FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const {
+  std::vector<Entry> entries;
+  if (!ReadNamesOf(type, &entries)) return false;
+  for (const Entry& entry : entries) {
+    if (!entry.is_directory) continue;  // not counted, as in Names()
+    if (index-- == 0) return DataOf(entry, data);
   }
   return false;
 }

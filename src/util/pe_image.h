@@ -51,6 +51,9 @@ struct PeLayout {
   bool RvaToOffset(std::uint32_t rva, std::uint32_t length, std::uint32_t* offset) const;
 };
 
+// Names longer than this are cut when they are listed; lookups compare them whole.
+constexpr std::size_t kMaxListedNameLength = 64;
+
 class PeResources {
  public:
   // Reads the resource directory of the image held in `file`, which must stay alive and unchanged
@@ -59,22 +62,31 @@ class PeResources {
   bool Open(ByteSpan file);
 
   // The names of the resources of `type`, in the order of the directory (named resources first,
-  // then numbered ones), which is the order in which an index counts them.
+  // then numbered ones), which is the order in which an index counts them. Texts are cut at
+  // kMaxListedNameLength characters.
   std::vector<ResourceName> Names(std::uint16_t type) const;
 
   // The bytes of resource `type` / `name` in its first language. False when there is no such
   // resource or its bytes do not lie inside the file.
   bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const;
+  // The same for the index-th resource of `type` in the order of Names().
+  bool FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const;
 
  private:
   struct Entry {
-    ResourceName name;
+    bool named;
+    std::uint16_t id;        // a numbered entry's number
+    std::uint32_t name_at;   // a named entry's counted text, from the start of the directory
     bool is_directory;
-    std::uint32_t offset;  // from the start of the resource directory
+    std::uint32_t offset;    // from the start of the resource directory
   };
   // The entries of the directory at `offset` (from the start of the resource directory).
   bool ReadDirectory(std::uint32_t offset, std::vector<Entry>* entries) const;
-  bool FindEntry(std::uint32_t directory, const ResourceName& name, Entry* entry) const;
+  bool HasName(const Entry& entry, const ResourceName& name) const;
+  // The entries of the name level for `type`.
+  bool ReadNamesOf(std::uint16_t type, std::vector<Entry>* entries) const;
+  // The first language's data of a name-level entry.
+  bool DataOf(const Entry& name_entry, ByteSpan* data) const;
 
   ByteSpan file_;
   ByteSpan directory_;  // the resource directory to the end of its section

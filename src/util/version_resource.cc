@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/code_page.h"
 
 namespace util {
@@ -14,8 +15,6 @@ constexpr char kRootKey[] = "VS_VERSION_INFO";
 constexpr std::uint16_t kTextValue = 1;
 
 std::size_t AlignUp4(std::size_t offset) { return (offset + 3) & ~static_cast<std::size_t>(3); }
-
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // One node of the tree, located inside the block: [start, end) is the whole node.
 struct Node {
@@ -51,7 +50,7 @@ class VersionTree {
       if (!ReadNode(at, parent.end, &node)) return false;
       if (node.key.size() == key.size()) {
         bool same = true;
-        for (std::size_t i = 0; i < key.size() && same; ++i) same = node.key[i] == FoldCase(key[i]);
+        for (std::size_t i = 0; i < key.size() && same; ++i) same = node.key[i] == platform::ToUpper(key[i]);
         if (same) {
           *child = node;
           return true;
@@ -82,7 +81,7 @@ class VersionTree {
         if (after) *after = at + unit;
         return key;
       }
-      key.push_back(c < 0x80 ? FoldCase(static_cast<char>(c)) : '?');
+      key.push_back(c < 0x80 ? platform::ToUpper(static_cast<char>(c)) : '?');
     }
     if (after) *after = SIZE_MAX;  // no terminator inside the node
     return key;

@@ -71,6 +71,72 @@ TEST(PeResourcesTest, RefusesWhatIsNotAnImageWithResources) {
   EXPECT_TRUE(resources.Names(util::kResourceGroupIcon).empty());
 }
 
+void Put16(std::string* bytes, std::size_t at, unsigned value) {
+  (*bytes)[at] = static_cast<char>(value & 0xFF);
+  (*bytes)[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+void Put32(std::string* bytes, std::size_t at, unsigned value) {
+  Put16(bytes, at, value & 0xFFFF);
+  Put16(bytes, at + 2, value >> 16);
+}
+
+// An image whose group-icon directory holds `count` entries that all share one name of `length`
+// characters and one language directory: every entry points back at the same bytes.
+std::string SharedNameImage(unsigned count, unsigned length) {
+  const unsigned names_at = 0x18, languages_at = names_at + 16 + count * 8, data_at = languages_at + 24;
+  const unsigned text_at = data_at + 16, section_size = text_at + 2 + length * 2;
+  std::string section(section_size, '\0');
+  Put16(&section, 14, 1);                              // root: one numbered type
+  Put32(&section, 16, util::kResourceGroupIcon);
+  Put32(&section, 20, 0x80000000u | names_at);
+  Put16(&section, names_at + 12, count);               // names: all named
+  for (unsigned i = 0; i < count; ++i) {
+    Put32(&section, names_at + 16 + i * 8, 0x80000000u | text_at);
+    Put32(&section, names_at + 20 + i * 8, 0x80000000u | languages_at);
+  }
+  Put16(&section, languages_at + 14, 1);               // one language, pointing at the data entry
+  Put32(&section, languages_at + 16, 0x409);
+  Put32(&section, languages_at + 20, data_at);
+  Put32(&section, data_at, 0x1000 + text_at);          // the data: the name's own bytes
+  Put32(&section, data_at + 4, 16);
+  Put16(&section, text_at, length);
+  for (unsigned i = 0; i < length; ++i) Put16(&section, text_at + 2 + i * 2, 'A');
+
+  std::string image(0x200, '\0');
+  image[0] = 'M';
+  image[1] = 'Z';
+  Put32(&image, 0x3C, 0x40);
+  image.replace(0x40, 4, std::string("PE\0\0", 4));
+  Put16(&image, 0x44, 0x14C);
+  Put16(&image, 0x46, 1);                              // one section
+  Put16(&image, 0x54, 224);                            // optional header size
+  Put16(&image, 0x58, 0x10B);
+  Put32(&image, 0x58 + 92, 16);                        // data directories
+  Put32(&image, 0x58 + 112, 0x1000);                   // resources at 0x1000
+  Put32(&image, 0x58 + 116, section_size);
+  Put32(&image, 0x138 + 12, 0x1000);                   // the section: address, size, file offset
+  Put32(&image, 0x138 + 16, section_size);
+  Put32(&image, 0x138 + 20, 0x200);
+  return image + section;
+}
+
+TEST(PeResourcesTest, EntriesSharingOneLongNameStayCheap) {
+  const std::string image = SharedNameImage(65535, 65535);
+  util::PeResources resources;
+  ASSERT_TRUE(resources.Open(util::ByteSpan(image)));
+  std::vector<util::ResourceName> names = resources.Names(util::kResourceGroupIcon);
+  ASSERT_EQ(names.size(), 65535u);
+  EXPECT_EQ(names.back().text.size(), util::kMaxListedNameLength);  // listed names are cut
+  util::ByteSpan data;
+  ASSERT_TRUE(resources.FindAt(util::kResourceGroupIcon, 65534, &data));
+  EXPECT_EQ(data.size(), 16u);
+  util::ResourceName whole;
+  whole.is_id = false;
+  whole.text.assign(65535, u'a');  // lookups compare the whole name, without regard to case
+  EXPECT_TRUE(resources.Find(util::kResourceGroupIcon, whole, &data));
+  EXPECT_FALSE(resources.FindAt(util::kResourceGroupIcon, 65535, &data));
+}
+
 // Every prefix of a real image, and the image with each header field that locates something
 // pointed far away, is read without a fault (the sanitizers watch the reads).
 TEST(PeResourcesTest, SurvivesTruncationAndWildOffsets) {

@@ -47,7 +47,7 @@ void PrintIconDirectories(const std::string& host_path) {
   for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {
     util::ByteSpan group;
     std::string label = name.is_id ? std::to_string(name.id) : platform::WideToAnsi(name.text);
-    if (resources.Find(util::kResourceGroupIcon, name, &group) && util::ParseGroupIcon(group, &entries)) {
+    if (resources.FindAt(util::kResourceGroupIcon, index, &group) && util::ParseGroupIcon(group, &entries)) {
       std::printf("  icon %-6d %-10s %s\n", index, label.c_str(), Sizes(entries).c_str());
     } else {
       std::printf("  icon %-6d %-10s (damaged)\n", index, label.c_str());
