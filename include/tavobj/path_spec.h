@@ -120,7 +120,8 @@ class CPathSpec : public CStringExt {
   // 1 when GetFileType() is not 0.
   int IsExecutable() const;
   // The machine code: 0 unknown, 1 8086, 2 386+, 0x10 / 0x20 / 0x40 MIPS R3000 / R4000 / R10000,
-  // 0x100 Alpha, 0x200 PowerPC.
+  // 0x100 Alpha, 0x200 PowerPC. Programs of the old formats (and a program file without an old
+  // header, such as a .com image) are 2; a file that cannot be opened is 0.
   UINT GetMachineType() const;
   // The text of a platform or machine code (the string resources 11010 to 11034); 0 means this
   // path's own code. Of several bits, the one tested last decides.

@@ -184,9 +184,7 @@ UINT CPathSpec::GetMachineType() const {
     case util::kSignatureOE:
     case util::kSignatureLX:
     case util::kSignatureMZ:
-      return kMachine386;
-    case 0:
-      // No old header: a DOS program image (a .com file) for the same processors.
+    case 0:  // a file that opened but has no old header: a bare DOS program image (.com)
       return kMachine386;
     default:
       return 0;
