@@ -90,6 +90,7 @@ void Tav_Sleep(DWORD milliseconds) {
     }
     DWORD elapsed = GetTickCount() - start;
     if (elapsed > milliseconds) return;
-    queue->WaitMessage(milliseconds - elapsed + 1);
+    DWORD remaining = milliseconds - elapsed;
+    queue->WaitMessage(remaining < 0xFFFFFFFFu ? remaining + 1 : remaining);
   }
 }

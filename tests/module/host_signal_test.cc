@@ -151,7 +151,9 @@ TEST_F(HostSignalTest, AlertIsSentAsThe132ByteEventRecord) {
     for (size_t offset = 0; offset < 132; ++offset) {
       bool named = offset < 4 || (offset >= 24 && offset < 28) || (offset >= 36 && offset < 40) ||
                    (offset >= 68 && offset < 72) || (offset >= 76 && offset < 76 + sizeof pointer);
-      if (!named) EXPECT_EQ(report.bytes[offset], 0) << "byte " << offset;
+      if (!named) {
+        EXPECT_EQ(report.bytes[offset], 0) << "byte " << offset;
+      }
     }
     EXPECT_EQ(std::string(report.text, expected[i].text.size()), expected[i].text);
     for (size_t offset = expected[i].text.size(); offset < 260; ++offset) {
