@@ -41,40 +41,37 @@ void ExchangeText(CZelFieldExchange* exchange, const char* fieldName, CString& m
   }
 }
 
-void ExchangeDWord(CZelFieldExchange* exchange, const char* fieldName, DWORD& member) {
+namespace {
+
+// The 32-bit and 16-bit exchanges differ only in the member's type and the field view that reads it.
+template <typename Number>
+void ExchangeNumber(CZelFieldExchange* exchange, const char* fieldName, Number& member,
+                    Number (CZelFieldInfo::*read)() const) {
   CZelFieldInfo field = FieldOf(exchange, fieldName);
   switch (exchange ? exchange->GetOperation() : CZelFieldExchange::opNone) {
     case CZelFieldExchange::opInitialize:
       field.Clear();
-      member = field.AsDWord();
+      member = (field.*read)();
       break;
     case CZelFieldExchange::opStore:
       field.SetValue(member);
       break;
     case CZelFieldExchange::opLoad:
-      member = field.AsDWord();
+      member = (field.*read)();
       break;
     default:
       break;
   }
 }
 
+}  // namespace
+
+void ExchangeDWord(CZelFieldExchange* exchange, const char* fieldName, DWORD& member) {
+  ExchangeNumber(exchange, fieldName, member, &CZelFieldInfo::AsDWord);
+}
+
 void ExchangeWord(CZelFieldExchange* exchange, const char* fieldName, WORD& member) {
-  CZelFieldInfo field = FieldOf(exchange, fieldName);
-  switch (exchange ? exchange->GetOperation() : CZelFieldExchange::opNone) {
-    case CZelFieldExchange::opInitialize:
-      field.Clear();
-      member = field.AsWord();
-      break;
-    case CZelFieldExchange::opStore:
-      field.SetValue(member);
-      break;
-    case CZelFieldExchange::opLoad:
-      member = field.AsWord();
-      break;
-    default:
-      break;
-  }
+  ExchangeNumber(exchange, fieldName, member, &CZelFieldInfo::AsWord);
 }
 
 void ExchangeBytes(CZelFieldExchange* exchange, const char* fieldName, void* member, DWORD memberSize) {

@@ -88,33 +88,8 @@ void CZelFieldInfo::SetValue(const char* text) {
   }
 }
 
-void CZelFieldInfo::SetValue(WORD value) {
-  if (!HasBuffer()) return;
-  BYTE* buffer = lpField->lpBuffer;
-  switch (lpField->bType) {
-    case kZdbTypeText0:
-    case kZdbTypeText: {
-      CString text;
-      text.Format("%d", static_cast<int>(value));
-      SetValue(text.c_str());
-      return;
-    }
-    case kZdbTypeLong:
-      WriteAs<std::uint32_t>(buffer, value);
-      return;
-    case kZdbTypeShort:
-      WriteAs<std::uint16_t>(buffer, value);
-      return;
-    case kZdbTypeFloat:
-      WriteAs<float>(buffer, static_cast<float>(value));
-      return;
-    case kZdbTypeBool:
-      buffer[0] = static_cast<BYTE>(value);
-      return;
-    default:
-      return;
-  }
-}
+// A 16-bit value stores exactly as the same value widened: its "%ld" text equals its "%d" text.
+void CZelFieldInfo::SetValue(WORD value) { SetValue(static_cast<DWORD>(value)); }
 
 void CZelFieldInfo::SetValue(DWORD value) {
   if (!HasBuffer()) return;
