@@ -143,6 +143,10 @@ class CBrowsableObj : public CCmdTarget {
   static constexpr int kListCount = 5;
 
  protected:
+  // True when this object answers a search whose key matched: of the class asked for (or any
+  // class) and not a configuration.
+  bool IsSearchResult(bool key_matches, const CRuntimeClass* runtime_class) const;
+
   DWORD m_Id;
   WORD m_Ordinal;
   CStringExt m_Name;

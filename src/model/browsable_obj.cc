@@ -37,6 +37,19 @@ void ForEachChild(CBrowsableObj* owner, Visit visit) {
   }
 }
 
+// The first non-null result of `search` over the children of `owner`, in the order of ForEachChild.
+template <typename Search>
+CBrowsableObj* FirstInChildren(CBrowsableObj* owner, Search search) {
+  for (int index = 0; index < CBrowsableObj::kListCount; ++index) {
+    CObList* list = owner->GetListByIndex(index);
+    if (!list) continue;
+    for (POSITION position = list->GetHeadPosition(); position;) {
+      if (CBrowsableObj* found = search(static_cast<CBrowsableObj*>(list->GetNext(position)))) return found;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 CBrowsableObj::CBrowsableObj()
@@ -79,33 +92,18 @@ void CBrowsableObj::Serialize(CArchive& archive) {
 }
 
 CBrowsableObj* CBrowsableObj::Find(DWORD id, const CRuntimeClass* runtime_class) {
-  bool id_matches = id == kUnassignedId || id == m_Id;
-  bool class_matches = !runtime_class || IsKindOf(runtime_class);
-  if (id_matches && class_matches && !IsKindOf(ConfigurationClass())) return this;
-  for (int index = 0; index < kListCount; ++index) {
-    CObList* list = GetListByIndex(index);
-    if (!list) continue;
-    for (POSITION position = list->GetHeadPosition(); position;) {
-      auto* child = static_cast<CBrowsableObj*>(list->GetNext(position));
-      if (CBrowsableObj* found = child->Find(id, runtime_class)) return found;
-    }
-  }
-  return nullptr;
+  if (IsSearchResult(id == kUnassignedId || id == m_Id, runtime_class)) return this;
+  return FirstInChildren(this, [id, runtime_class](CBrowsableObj* child) { return child->Find(id, runtime_class); });
 }
 
 CBrowsableObj* CBrowsableObj::Find(const char* name, const CRuntimeClass* runtime_class) {
-  bool name_matches = !name || m_Name.CompareNoCase(name) == 0;
-  bool class_matches = !runtime_class || IsKindOf(runtime_class);
-  if (name_matches && class_matches && !IsKindOf(ConfigurationClass())) return this;
-  for (int index = 0; index < kListCount; ++index) {
-    CObList* list = GetListByIndex(index);
-    if (!list) continue;
-    for (POSITION position = list->GetHeadPosition(); position;) {
-      auto* child = static_cast<CBrowsableObj*>(list->GetNext(position));
-      if (CBrowsableObj* found = child->Find(name, runtime_class)) return found;
-    }
-  }
-  return nullptr;
+  if (IsSearchResult(!name || m_Name.CompareNoCase(name) == 0, runtime_class)) return this;
+  return FirstInChildren(this,
+                         [name, runtime_class](CBrowsableObj* child) { return child->Find(name, runtime_class); });
+}
+
+bool CBrowsableObj::IsSearchResult(bool key_matches, const CRuntimeClass* runtime_class) const {
+  return key_matches && (!runtime_class || IsKindOf(runtime_class)) && !IsKindOf(ConfigurationClass());
 }
 
 HICON CBrowsableObj::GetIcon(int small) { return small ? m_hSmallIcon : m_hLargeIcon; }
