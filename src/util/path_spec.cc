@@ -1,5 +1,7 @@
 #include "tavobj/path_spec.h"
 
+#include <algorithm>
+
 #include "platform/ascii.h"
 #include "platform/file_utility.h"
 #include "platform/path_map.h"
@@ -13,6 +15,21 @@ bool IsDriveMapText(const CString& text) {
 }
 
 bool IsUNCText(const CString& text) { return text.GetLength() >= 4 && text[0] == '\\' && text[1] == '\\'; }
+
+// A native absolute path (/srv/tav/DESKTOPS.TAV) names a host file directly. Its folders are
+// separated by "/", so that its parts split and join as a host path's; in every path of the desktop
+// grammar "/" stays an ordinary character.
+bool IsNativeText(const CString& text) { return text.GetAt(0) == '/'; }
+
+bool IsSeparator(const CString& path, char c) { return c == '\\' || (c == '/' && IsNativeText(path)); }
+
+char SeparatorOf(const CString& path) { return IsNativeText(path) ? '/' : '\\'; }
+
+int LastSeparator(const CString& path) {
+  int last = path.ReverseFind('\\');
+  if (IsNativeText(path)) last = std::max(last, path.ReverseFind('/'));
+  return last;
+}
 
 // Replaces the path by a result that a platform call wrote into `buffer`.
 template <typename Call>
@@ -32,12 +49,6 @@ CPathSpec::CPathSpec(UINT id) {
   if (file_name.IsEmpty()) return;
   char program[kMaxPath] = {};
   platform::GetModuleFileName(program, kMaxPath);
-  if (program[0] == '/') {
-    // No configured drive holds the program: its native folder ends at the last "/".
-    CString native(program);
-    *this = native.Left(native.ReverseFind('/') + 1) + file_name;
-    return;
-  }
   CPathSpec location(CPathSpec(program).GetLocation());
   location.AddTrail();
   *this = location + file_name;
@@ -45,23 +56,25 @@ CPathSpec::CPathSpec(UINT id) {
 
 void CPathSpec::Append(const char* s) {
   if (!s || !*s) return;
-  if (!IsEmpty() && GetAt(GetLength() - 1) != '\\' && s[0] != '\\') *this += '\\';
+  if (!IsEmpty() && !IsSeparator(*this, GetAt(GetLength() - 1)) && !IsSeparator(*this, s[0])) *this += SeparatorOf(*this);
   *this += s;
 }
 
 void CPathSpec::Prepend(const char* s) {
   if (!s || !*s) return;
   CString front(s);
-  if (!IsEmpty() && GetAt(0) != '\\' && front[front.GetLength() - 1] != '\\') front += '\\';
+  if (!IsEmpty() && !IsSeparator(front, GetAt(0)) && !IsSeparator(front, front[front.GetLength() - 1])) {
+    front += SeparatorOf(front);
+  }
   *this = front + *this;
 }
 
 void CPathSpec::AddTrail() {
-  if (!IsEmpty() && GetAt(GetLength() - 1) != '\\') *this += '\\';
+  if (!IsEmpty() && !IsSeparator(*this, GetAt(GetLength() - 1))) *this += SeparatorOf(*this);
 }
 
 void CPathSpec::ClearTrail() {
-  if (!IsEmpty() && GetAt(GetLength() - 1) == '\\') Truncate(GetLength() - 1);
+  if (!IsEmpty() && IsSeparator(*this, GetAt(GetLength() - 1))) Truncate(GetLength() - 1);
 }
 
 void CPathSpec::SplitPathSpec(CString& drive, CString& dir, CString& name, CString& ext) const {
@@ -72,7 +85,7 @@ void CPathSpec::SplitPathSpec(CString& drive, CString& dir, CString& name, CStri
   if (IsEmpty()) return;
 
   CString work(*this);
-  int name_start = work.ReverseFind('\\') + 1;
+  int name_start = LastSeparator(work) + 1;
   int dot = work.ReverseFind('.');
   if (dot >= 0 && dot > name_start) {
     ext = work.Mid(dot);

@@ -35,7 +35,7 @@ TEST(PathSpecTest, SplitsIntoPartsThatConcatenateBackToThePath) {
       {R"(\\server)", "", R"(\\)", "server", ""},
       {R"(\\srv\share)", R"(\\srv)", R"(\)", "share", ""},
       {"file.", "", "", "file", "."},
-      {"/usr/bin/tool.sh", "", "", "/usr/bin/tool", ".sh"},
+      {"/usr/bin/tool.sh", "", "/usr/bin/", "tool", ".sh"},
       {"", "", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -475,3 +475,52 @@ TEST(PathSpecResourceTest, ResourcePathOnTheDriveThatHoldsTheProgram) {
 }
 
 }  // namespace
+
+// A native absolute path splits and joins at "/" as a host path does, so that a file derived from
+// it (the change marker beside a store, a file beside the program) stays in the same folder even
+// when a folder name holds a dot.
+TEST(PathSpecNativeTest, NativePathsSplitAndJoinAtSlashes) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"/tmp/a.b/store", "/tmp/a.b/", "store", ""},
+      {"/srv/tav/DESKTOPS.TAV", "/srv/tav/", "DESKTOPS", ".TAV"},
+      {"/usr/bin/env", "/usr/bin/", "env", ""},
+      {"/", "/", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CString drive, dir, name, ext;
+    CPathSpec(c.path).SplitPathSpec(drive, dir, name, ext);
+    EXPECT_EQ(drive, "");
+    EXPECT_EQ(dir, c.dir);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(ext, c.ext);
+  }
+
+  CPathSpec store("/tmp/a.b/store");
+  store.SetExtension(".SEM");
+  EXPECT_EQ(store, "/tmp/a.b/store.SEM");
+
+  CPathSpec folder("/srv/tav");
+  folder.Append("x.exe");
+  EXPECT_EQ(folder, "/srv/tav/x.exe");
+  CPathSpec trailing("/srv/tav");
+  trailing.AddTrail();
+  EXPECT_EQ(trailing, "/srv/tav/");
+  trailing.ClearTrail();
+  EXPECT_EQ(trailing, "/srv/tav");
+  CPathSpec relative("file.txt");
+  relative.Prepend("/srv");
+  EXPECT_EQ(relative, "/srv/file.txt");
+
+  // In the desktop grammar "/" stays an ordinary character.
+  CString drive, dir, name, ext;
+  CPathSpec("D:\\a/b.c\\d").SplitPathSpec(drive, dir, name, ext);
+  EXPECT_EQ(dir, "\\a/b.c\\");
+  EXPECT_EQ(name, "d");
+}
