@@ -83,4 +83,13 @@ int ChildProgram::Wait() {
   return -1;
 }
 
+std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code) {
+  ChildProgram tavctl("../tools/tavctl/tavctl", args);
+  std::vector<std::string> lines;
+  if (!tavctl.started()) return lines;
+  for (std::string line = tavctl.ReadLine(); !line.empty(); line = tavctl.ReadLine()) lines.push_back(line);
+  *exit_code = tavctl.Wait();
+  return lines;
+}
+
 }  // namespace test

@@ -33,6 +33,10 @@ class ChildProgram {
   std::string pending_;
 };
 
+// Runs tavctl (built beside the tests) with `args` to its end: the lines it printed, up to the first
+// empty one, and its exit code in *exit_code (left as it was when tavctl could not be started).
+std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code);
+
 }  // namespace test
 
 #endif  // TAVOBJ_TESTS_SUPPORT_CHILD_PROGRAM_H_

@@ -23,20 +23,12 @@ class ExecuteEventsTest : public test::PlatformTest {
   }
   ~ExecuteEventsTest() override { ::unsetenv("TAVOBJ_ROOT"); }
 
-  std::vector<std::string> Run(const std::vector<std::string>& args, int* exit_code) {
-    test::ChildProgram tavctl("../tools/tavctl/tavctl", args);
-    std::vector<std::string> lines;
-    if (!tavctl.started()) return lines;
-    for (std::string line = tavctl.ReadLine(); !line.empty(); line = tavctl.ReadLine()) lines.push_back(line);
-    *exit_code = tavctl.Wait();
-    return lines;
-  }
 };
 
 TEST_F(ExecuteEventsTest, ExecuteStartsTheProgramWithItsArguments) {
   test::EchoFile echo(root_.File("echo"));
   int code = -1;
-  auto lines = Run({"execute", "--dir", "D:\\BIN", "D:\\BIN\\ECHO_ARGS.EXE", "a \"b c\""}, &code);
+  auto lines = test::RunTavctl({"execute", "--dir", "D:\\BIN", "D:\\BIN\\ECHO_ARGS.EXE", "a \"b c\""}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(lines, std::vector<std::string>{"started D:\\BIN\\ECHO_ARGS.EXE"});
   test::EchoRecord record;
@@ -47,11 +39,11 @@ TEST_F(ExecuteEventsTest, ExecuteStartsTheProgramWithItsArguments) {
 TEST_F(ExecuteEventsTest, FailedStartIsListedByEvents) {
   SendZelAlert(7, "first\tline\nsecond");
   int code = -1;
-  EXPECT_EQ(Run({"execute", "D:\\BIN\\MISSING.EXE"}, &code),
+  EXPECT_EQ(test::RunTavctl({"execute", "D:\\BIN\\MISSING.EXE"}, &code),
             std::vector<std::string>{"could not start D:\\BIN\\MISSING.EXE"});
   EXPECT_EQ(code, 1);
 
-  auto lines = Run({"events"}, &code);
+  auto lines = test::RunTavctl({"events"}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("  alert 0x00000007 (7)  first\\tline\\nsecond"), std::string::npos) << lines[0];

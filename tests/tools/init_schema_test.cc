@@ -9,15 +9,6 @@
 
 namespace {
 
-std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code) {
-  test::ChildProgram tavctl("../tools/tavctl/tavctl", args);
-  std::vector<std::string> lines;
-  if (!tavctl.started()) return lines;
-  for (std::string line = tavctl.ReadLine(); !line.empty(); line = tavctl.ReadLine()) lines.push_back(line);
-  *exit_code = tavctl.Wait();
-  return lines;
-}
-
 int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
   int count = 0;
   for (const std::string& line : lines) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -28,10 +19,10 @@ TEST(InitSchemaCommandTest, InitBuildsAStoreThatSchemaDescribes) {
   test::TempDir folder;
   std::string store = folder.File("NEW.TAV");
   int code = -1;
-  EXPECT_EQ(RunTavctl({"init", store}, &code), std::vector<std::string>{store + ": a valid store of 9 tables"});
+  EXPECT_EQ(test::RunTavctl({"init", store}, &code), std::vector<std::string>{store + ": a valid store of 9 tables"});
   EXPECT_EQ(code, 0);
 
-  std::vector<std::string> schema = RunTavctl({"schema", store}, &code);
+  std::vector<std::string> schema = test::RunTavctl({"schema", store}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(CountPrefix(schema, "table "), 9);
   EXPECT_EQ(schema.front(), "table 1 Desktops");
@@ -40,7 +31,7 @@ TEST(InitSchemaCommandTest, InitBuildsAStoreThatSchemaDescribes) {
   EXPECT_EQ(schema.back(), "validation: valid");
 
   // A second init finds the store as it is.
-  EXPECT_EQ(RunTavctl({"init", store}, &code).size(), 1u);
+  EXPECT_EQ(test::RunTavctl({"init", store}, &code).size(), 1u);
   EXPECT_EQ(code, 0);
 }
 
@@ -49,7 +40,7 @@ TEST(InitSchemaCommandTest, InitRefusesAFileThatIsNotAStoreAndLeavesIt) {
   std::string text = "not a store\n";
   std::string path = folder.WriteFile("notes.txt", text);
   int code = -1;
-  RunTavctl({"init", path}, &code);
+  test::RunTavctl({"init", path}, &code);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(test::TempDir::ReadFile(path), text);
 }

@@ -19,12 +19,7 @@ class RegCommandTest : public test::PlatformTest {
   std::vector<std::string> Reg(const std::vector<std::string>& args, int* exit_code) {
     std::vector<std::string> full{"reg"};
     full.insert(full.end(), args.begin(), args.end());
-    test::ChildProgram tavctl("../tools/tavctl/tavctl", full);
-    std::vector<std::string> lines;
-    if (!tavctl.started()) return lines;
-    for (std::string line = tavctl.ReadLine(); !line.empty(); line = tavctl.ReadLine()) lines.push_back(line);
-    *exit_code = tavctl.Wait();
-    return lines;
+    return test::RunTavctl(full, exit_code);
   }
 };
 

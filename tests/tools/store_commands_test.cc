@@ -10,15 +10,6 @@
 
 namespace {
 
-std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code) {
-  test::ChildProgram tavctl("../tools/tavctl/tavctl", args);
-  std::vector<std::string> lines;
-  if (!tavctl.started()) return lines;
-  for (std::string line = tavctl.ReadLine(); !line.empty(); line = tavctl.ReadLine()) lines.push_back(line);
-  *exit_code = tavctl.Wait();
-  return lines;
-}
-
 class StoreCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,7 +27,7 @@ class StoreCommandsTest : public ::testing::Test {
 
 TEST_F(StoreCommandsTest, TablesListsFieldsAndCounts) {
   int code = -1;
-  auto lines = RunTavctl({"tables", path_}, &code);
+  auto lines = test::RunTavctl({"tables", path_}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_GE(lines.size(), 13u);
   EXPECT_EQ(lines[0], "People (table 1): 2 records, default index 1");
@@ -48,7 +39,7 @@ TEST_F(StoreCommandsTest, TablesListsFieldsAndCounts) {
 
 TEST_F(StoreCommandsTest, DumpPrintsRecordsInIndexOrder) {
   int code = -1;
-  auto by_id = RunTavctl({"dump", path_, "People"}, &code);
+  auto by_id = test::RunTavctl({"dump", path_, "People"}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(by_id.size(), 4u);
   EXPECT_EQ(by_id[0], "People in the order of index 1");
@@ -57,7 +48,7 @@ TEST_F(StoreCommandsTest, DumpPrintsRecordsInIndexOrder) {
                 " Guid={00000000-0000-0000-0000-000000000000}");
   EXPECT_EQ(by_id[2].rfind("[1] Id=2 Group=9 Name=\"Bob \\\"B\\\"\\x09\" ", 0), 0u) << by_id[2];
   EXPECT_EQ(by_id[3], "2 records");
-  auto by_position = RunTavctl({"dump", path_, "1", "--index", "0"}, &code);
+  auto by_position = test::RunTavctl({"dump", path_, "1", "--index", "0"}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(by_position.size(), 4u);
   EXPECT_EQ(by_position[0], "People in the order of record position");
@@ -66,17 +57,17 @@ TEST_F(StoreCommandsTest, DumpPrintsRecordsInIndexOrder) {
 
 TEST_F(StoreCommandsTest, FailuresAreReported) {
   int code = -1;
-  RunTavctl({"dump", path_, "Nope"}, &code);
+  test::RunTavctl({"dump", path_, "Nope"}, &code);
   EXPECT_EQ(code, 1);
-  RunTavctl({"dump", path_, "People", "--index", "3x"}, &code);
+  test::RunTavctl({"dump", path_, "People", "--index", "3x"}, &code);
   EXPECT_EQ(code, 2);
-  RunTavctl({"dump", path_, "People", "--index", "5"}, &code);  // an index of another table
+  test::RunTavctl({"dump", path_, "People", "--index", "5"}, &code);  // an index of another table
   EXPECT_EQ(code, 1);
   std::string text = dir_.WriteFile("notes.txt", "just text\n");
-  RunTavctl({"tables", text}, &code);
+  test::RunTavctl({"tables", text}, &code);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(test::TempDir::ReadFile(text), "just text\n");
-  RunTavctl({"tables"}, &code);
+  test::RunTavctl({"tables"}, &code);
   EXPECT_EQ(code, 2);
 }
 
