@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "platform/path_map.h"
+#include "platform/shell.h"
 #include "tavobj/path_spec.h"
 #include "tavobj/platform/file.h"
 #include "tavobj/platform/icon.h"
@@ -93,17 +94,6 @@ std::string DefaultValue(HKEY root, const std::string& sub_key) {
   return std::string(buffer, strnlen(buffer, size));
 }
 
-// The first word of a command line: a quoted text, or everything up to the first blank.
-std::string ProgramOfCommand(const std::string& command) {
-  std::size_t start = command.find_first_not_of(' ');
-  if (start == std::string::npos) return std::string();
-  if (command[start] == '"') {
-    std::size_t end = command.find('"', start + 1);
-    return command.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-  }
-  return command.substr(start, command.find(' ', start) - start);
-}
-
 // The large icon at `index` of the file `path`, when it is an icon source.
 HICON LargeIconOf(const std::string& path, int index) {
   std::string content;
@@ -118,7 +108,7 @@ HICON LargeIconOf(const std::string& path, int index) {
 
 // The icon that the shell shows for a document of this file's type, from the associations under
 // HKEY_CLASSES_ROOT: its class's DefaultIcon ("path,index", the path optionally quoted), else icon
-// 0 of the program in the class's shell\open\command. Environment references are not expanded.
+// 0 of the program that opens it (FindExecutable). Environment references are not expanded.
 HICON AssociatedIcon(const CPathSpec& path) {
   const CString extension = path.GetExtension();
   if (extension.IsEmpty()) return nullptr;
@@ -139,8 +129,9 @@ HICON AssociatedIcon(const CPathSpec& path) {
     }
     if (HICON icon = LargeIconOf(icon_path, index)) return icon;
   }
-  const std::string program = ProgramOfCommand(DefaultValue(HKEY_CLASSES_ROOT, file_class + "\\shell\\open\\command"));
-  return program.empty() ? nullptr : LargeIconOf(program, 0);
+  char program[kMaxPath] = {};
+  if (platform::FindExecutable(path, nullptr, program) <= 32) return nullptr;
+  return LargeIconOf(program, 0);
 }
 
 }  // namespace
