@@ -1,6 +1,8 @@
 // The component runtime: per-thread initialisation and the process's table of class factories.
 #include "platform/component_runtime.h"
 
+#include "platform/inproc_server.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -81,7 +83,11 @@ HRESULT CoCreateInstance(REFCLSID class_id, IUnknown* outer, DWORD context, REFI
   if (t_initialised == 0) return CO_E_NOTINITIALIZED;
   if ((context & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   IUnknown* registered = FindFactory(class_id);
-  if (registered == nullptr) return REGDB_E_CLASSNOTREG;
+  if (registered == nullptr) {
+    HRESULT loaded = REGDB_E_CLASSNOTREG;
+    registered = platform::LoadRegisteredClassFactory(class_id, &loaded);
+    if (registered == nullptr) return FAILED(loaded) ? loaded : REGDB_E_CLASSNOTREG;
+  }
   IClassFactory* factory = nullptr;
   HRESULT result = registered->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory));
   registered->Release();

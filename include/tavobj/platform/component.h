@@ -5,8 +5,10 @@
 // (AddRef, Release; it deletes itself at 0) and is made by a class factory that a component has
 // registered in this process under its class id (CoRegisterClassObject). A thread calls
 // CoInitialize before it creates objects (CoCreateInstance answers CO_E_NOTINITIALIZED otherwise)
-// and CoUninitialize once for every successful CoInitialize. Class factories registered in the
-// process are the only servers: there is no out-of-process activation.
+// and CoUninitialize once for every successful CoInitialize. A class without a factory registered
+// in the process is served by the in-process server (a shared object) that the registry names for
+// it, when that file is safe to load (src/platform/inproc_server.h); there is no out-of-process
+// activation.
 //
 // The layout of the interfaces (the order of their virtual operations) is the platform's, so a
 // slot number given for an interface is the place of its operation here.
@@ -30,7 +32,9 @@ constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110);
+constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
 constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0);
 constexpr HRESULT STG_E_FILENOTFOUND = static_cast<HRESULT>(0x80030002);
@@ -112,8 +116,10 @@ HRESULT CoRegisterClassObject(REFCLSID class_id, IUnknown* factory, DWORD contex
 HRESULT CoRevokeClassObject(DWORD cookie);
 
 // Makes an object of class `class_id` and asks it for `iid`. *object is null on failure:
-// E_POINTER (null object), CO_E_NOTINITIALIZED, REGDB_E_CLASSNOTREG (no in-process factory for the
-// class, or `context` excludes in-process servers), CLASS_E_NOAGGREGATION, E_NOINTERFACE.
+// E_POINTER (null object), CO_E_NOTINITIALIZED, REGDB_E_CLASSNOTREG (no factory for the class in
+// the process nor a usable server in the registry, or `context` excludes in-process servers),
+// E_ACCESSDENIED (the registered server file may be written by other users, or is not an absolute
+// path to a regular file), CLASS_E_NOAGGREGATION, E_NOINTERFACE.
 HRESULT CoCreateInstance(REFCLSID class_id, IUnknown* outer, DWORD context, REFIID iid, void** object);
 
 // Memory that crosses interfaces (texts that GetCurFile hands out).

@@ -1,0 +1,103 @@
+// The shell-link component found through the registry by a process that registered nothing itself,
+// and the checks that keep the runtime from loading a server file someone else could replace.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "components/shell_link.h"
+#include "platform/inproc_server.h"
+#include "support/child_program.h"
+#include "support/temp_dir.h"
+#include "tavobj/platform/registry.h"
+#include "tavobj/platform/shell_link.h"
+
+namespace {
+
+class InprocServerTest : public test::PlatformTest {
+ protected:
+  InprocServerTest() { ::setenv("TAVOBJ_ROOT", root_.path().c_str(), 1); }
+  ~InprocServerTest() override { ::unsetenv("TAVOBJ_ROOT"); }
+
+  // What CoCreateInstance of a shell link answers in a fresh process.
+  std::string CreateInChild() {
+    test::ChildProgram client("component_client", {});
+    if (!client.started()) return "not started";
+    std::string line = client.ReadLine();
+    client.Wait();
+    return line;
+  }
+
+  // A copy of the components library in the test's folder, with the given mode.
+  std::string CopyOfServer(mode_t mode) {
+    std::string copy = root_.File("servers/libshelllink.so");
+    std::filesystem::create_directories(root_.File("servers"));
+    std::filesystem::copy_file(TAVOBJ_COMPONENTS_LIBRARY, copy, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(copy.c_str(), mode);
+    return copy;
+  }
+
+  std::string RegisteredPath() {
+    HKEY key = nullptr;
+    std::string path = "CLSID\\" + platform::ClassIdText(CLSID_ShellLink) + "\\InprocServer32";
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+    char value[PATH_MAX] = {};
+    DWORD size = sizeof value - 1;
+    RegQueryValueEx(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    return value;
+  }
+};
+
+TEST_F(InprocServerTest, ClassIdTextIsTheRegistryForm) {
+  const GUID id = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  EXPECT_EQ(platform::ClassIdText(id), "{00021401-0000-0000-C000-000000000046}");
+}
+
+TEST_F(InprocServerTest, UnregisteredClassIsNotCreated) { EXPECT_EQ(CreateInChild(), "0x80040154"); }
+
+TEST_F(InprocServerTest, RegisteredServerIsLoadedByAProcessThatRegisteredNothing) {
+  ASSERT_EQ(platform::RegisterInprocServer(CLSID_ShellLink, CopyOfServer(0755)), ERROR_SUCCESS);
+  EXPECT_EQ(CreateInChild(), "0x00000000");
+}
+
+TEST_F(InprocServerTest, ServerFilesOthersCouldReplaceAreRefused) {
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool relative;
+  } cases[] = {
+      {"writable by everyone", 0777, false},
+      {"writable by the group", 0775, false},
+      {"named by a relative path", 0755, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string copy = CopyOfServer(c.mode);
+    std::string registered = c.relative ? std::filesystem::relative(copy).string() : copy;
+    ASSERT_EQ(platform::RegisterInprocServer(CLSID_ShellLink, registered), ERROR_SUCCESS);
+    EXPECT_EQ(CreateInChild(), "0x80070005");
+  }
+  ASSERT_EQ(platform::RegisterInprocServer(CLSID_ShellLink, root_.File("servers")), ERROR_SUCCESS);  // a folder
+  EXPECT_EQ(CreateInChild(), "0x80070005");
+}
+
+TEST_F(InprocServerTest, RegisterServerNamesTheComponentsLibrary) {
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  char expected[PATH_MAX];
+  ASSERT_NE(::realpath(TAVOBJ_COMPONENTS_LIBRARY, expected), nullptr);
+  EXPECT_EQ(RegisteredPath(), expected);
+  EXPECT_EQ(CreateInChild(), "0x00000000");
+
+  void* object = nullptr;
+  const GUID other = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+  EXPECT_EQ(DllGetClassObject(other, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(object, nullptr);
+}
+
+}  // namespace
