@@ -10,12 +10,7 @@ namespace {
 
 // The lines that `tavctl inspect path` prints, and its exit code.
 std::vector<std::string> Inspect(const std::string& path, int* exit_code) {
-  test::ChildProgram tavctl("../tools/tavctl/tavctl", {"inspect", path});
-  std::vector<std::string> lines;
-  if (!tavctl.started()) return lines;
-  for (std::string line = tavctl.ReadLine(); !line.empty(); line = tavctl.ReadLine()) lines.push_back(line);
-  *exit_code = tavctl.Wait();
-  return lines;
+  return test::RunTavctl({"inspect", path}, exit_code);
 }
 
 bool Has(const std::vector<std::string>& lines, const std::string& wanted) {
