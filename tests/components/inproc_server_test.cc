@@ -13,6 +13,7 @@
 #include "components/shell_link.h"
 #include "platform/inproc_server.h"
 #include "support/child_program.h"
+#include "support/registry_values.h"
 #include "support/temp_dir.h"
 #include "tavobj/platform/registry.h"
 #include "tavobj/platform/shell_link.h"
@@ -43,14 +44,8 @@ class InprocServerTest : public test::PlatformTest {
   }
 
   std::string RegisteredPath() {
-    HKEY key = nullptr;
-    std::string path = "CLSID\\" + platform::ClassIdText(CLSID_ShellLink) + "\\InprocServer32";
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
-    char value[PATH_MAX] = {};
-    DWORD size = sizeof value - 1;
-    RegQueryValueEx(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
-    return value;
+    return test::GetRegistryString(HKEY_CLASSES_ROOT, "CLSID\\" + platform::ClassIdText(CLSID_ShellLink) + "\\InprocServer32",
+                                   "");
   }
 };
 

@@ -13,6 +13,16 @@ LONG SetRegistryString(HKEY root, const std::string& sub_key, const char* name, 
   return result;
 }
 
+std::string GetRegistryString(HKEY root, const std::string& sub_key, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, sub_key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  char buffer[4096] = {};
+  DWORD size = sizeof(buffer) - 1;
+  LONG result = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
+}
+
 bool RegistryKeyExists(HKEY root, const std::string& sub_key) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(root, sub_key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;

@@ -1,4 +1,4 @@
-// Writing registry values in tests: string values under any root, created with their keys.
+// Reading and writing registry values in tests: string values under any root.
 #ifndef TAVOBJ_TESTS_SUPPORT_REGISTRY_VALUES_H_
 #define TAVOBJ_TESTS_SUPPORT_REGISTRY_VALUES_H_
 
@@ -11,6 +11,10 @@ namespace test {
 // Sets the string value `name` (null: the default value) of root\sub_key, creating the key.
 // Returns the registry result code.
 LONG SetRegistryString(HKEY root, const std::string& sub_key, const char* name, const std::string& value);
+
+// The string value `name` (null or "": the default value) of root\sub_key, read directly from the
+// hive; "<no key>" or "<no value>" when there is none.
+std::string GetRegistryString(HKEY root, const std::string& sub_key, const char* name);
 
 // True when root\sub_key opens.
 bool RegistryKeyExists(HKEY root, const std::string& sub_key);

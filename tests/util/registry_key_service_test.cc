@@ -53,13 +53,7 @@ class RegistryServiceTest : public test::PlatformTest {
 
   // Reads a value of the machine hive directly, without the service.
   static std::string MachineString(const char* path, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
-    char buffer[512] = {};
-    DWORD size = sizeof(buffer) - 1;
-    LONG result = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
+    return test::GetRegistryString(HKEY_LOCAL_MACHINE, path, name);
   }
 
   test::RegServiceServer server_;

@@ -18,13 +18,7 @@ namespace {
 class RegistryKeyTest : public test::PlatformTest {
  protected:
   static std::string LocalString(HKEY root, const char* path, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
-    char buffer[512] = {};
-    DWORD size = sizeof(buffer) - 1;
-    LONG result = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
+    return test::GetRegistryString(root, path, name);
   }
 };
 
