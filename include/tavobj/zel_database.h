@@ -68,8 +68,9 @@ class CZelDatabase : public CObject {
   void ReleaseAllRecordsets();
 
  protected:
-  // Steps 2 to 5 of Open, with the remembered arguments.
-  int OpenHandle(const char* path);
+  // Steps 2 to 5 of Open: opens the store at `path` and, on success, remembers the arguments
+  // (and the path when `rememberPath` is set).
+  int OpenHandle(const char* path, int option2, int readOnly, bool rememberPath);
 
   ZELDB* m_pHandle = nullptr;
   int m_bOpen = 0;

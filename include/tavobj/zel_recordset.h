@@ -96,6 +96,7 @@ class CZelRecordset : public CObject {
   DWORD AddRef(const char* tableName);
   // One reference less; closes the table at 0. The new count.
   DWORD Release();
+  DWORD GetReferences() const { return m_dwReferences; }
 
   CZelDatabase* GetZelDB() const { return m_pDatabase; }
   ZELDB* GetDB() const;

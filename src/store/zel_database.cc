@@ -17,21 +17,23 @@ int CZelDatabase::Create() { return 0; }
 
 int CZelDatabase::Open(const char* path, int option2, int readOnly) {
   Close();
-  m_bReadOnly = readOnly;
-  m_nOption2 = option2;
-  m_strDatabaseName = path;
-  return OpenHandle(path);
+  return OpenHandle(path, option2, readOnly, true);
 }
 
-int CZelDatabase::OpenHandle(const char* path) {
+// The path and arguments are remembered only once the engine has opened the store, so that a
+// failed Open leaves ReOpen with the store that was opened last.
+int CZelDatabase::OpenHandle(const char* path, int option2, int readOnly, bool rememberPath) {
   DWORD flags = 0;
-  if (m_nOption2) flags |= kZdbOpenExclusive;
-  if (m_bReadOnly) flags |= kZdbOpenReadOnly;
+  if (option2) flags |= kZdbOpenExclusive;
+  if (readOnly) flags |= kZdbOpenReadOnly;
   ZELDB* handle = ZDBInit(0, path, flags, kZdbInterfaceVersion);
   if (!handle) return 0;
   m_pHandle = handle;
   m_wLastError = handle->wInitStatus;
   m_bOpen = 1;
+  m_bReadOnly = readOnly;
+  m_nOption2 = option2;
+  if (rememberPath) m_strDatabaseName = path;
   m_bCanUpdate = m_bReadOnly ? 0 : 1;
   if (m_wLastError == kZdbNoTables) return Create();
   return 1;
@@ -42,7 +44,7 @@ int CZelDatabase::ReOpen() {
   if (m_pHandle && m_bOpen) return 1;
   m_pHandle = nullptr;
   m_bOpen = 0;
-  return OpenHandle(m_strDatabaseName);
+  return OpenHandle(m_strDatabaseName, m_nOption2, m_bReadOnly, false);
 }
 
 void CZelDatabase::Close() {
@@ -101,6 +103,10 @@ int CZelDatabase::Commit() {
 CZelRecordset* CZelDatabase::GetRecordset(const char* tableName) {
   for (POSITION position = m_Recordsets.GetHeadPosition(); position;) {
     auto* recordset = static_cast<CZelRecordset*>(m_Recordsets.GetNext(position));
+    // A recordset without references is one whose open failed, waiting for its holder's release.
+    // It may still stand on the database's handle and so report that handle's table; handing it
+    // out again would let that release destroy it under the new holder.
+    if (recordset->GetReferences() == 0) continue;
     if (recordset->GetTableName() == tableName) {
       recordset->AddRef(tableName);
       return recordset;

@@ -59,6 +59,17 @@ TEST(ZelDatabaseOpenTest, ReOpenUsesTheRememberedArguments) {
   EXPECT_EQ(db.CanUpdate(), 1);
 }
 
+TEST(ZelDatabaseOpenTest, FailedOpenKeepsTheRememberedStore) {
+  test::TempDir dir;
+  std::string foreign = dir.WriteFile("notes.txt", "not a store");
+  SampleDatabase db;
+  ASSERT_EQ(db.Open(dir.File("s.tav").c_str(), 0, 0), 1);
+  EXPECT_EQ(db.Open(foreign.c_str(), 0, 1), 0);
+  EXPECT_EQ(db.GetDatabaseName(), dir.File("s.tav").c_str());
+  EXPECT_EQ(db.ReOpen(), 1);  // the store last opened, with its arguments
+  EXPECT_EQ(db.CanUpdate(), 1);
+}
+
 TEST_F(StoreTest, CacheHandsOutOneRecordsetPerTable) {
   CZelRecordset* first = db_.GetRecordset("People");
   ASSERT_NE(first, nullptr);
@@ -88,6 +99,21 @@ TEST_F(StoreTest, MissingTableGivesAnUnreferencedRecordset) {
   // The database's own handle is free for the next recordset.
   CZelRecordset* people = db_.GetRecordset("People");
   EXPECT_EQ(people->GetHandle(), db_.GetHandle());
+  db_.ReleaseRecordset(people);
+}
+
+TEST_F(StoreTest, UnreferencedRecordsetIsNotHandedOutForAnotherTable) {
+  // The failed open leaves the recordset on the database's handle, whose current table is
+  // "People"; the cache must not give that object to a holder of "People".
+  CZelRecordset* missing = db_.GetRecordset("Missing");
+  ASSERT_NE(missing, nullptr);
+  ASSERT_EQ(missing->GetLastError(), kZdbNoTable);
+  CZelRecordset* people = db_.GetRecordset("People");
+  ASSERT_NE(people, nullptr);
+  EXPECT_NE(people, missing);
+  db_.ReleaseRecordset(missing);
+  EXPECT_EQ(people->GetTableName(), "People");
+  EXPECT_EQ(people->GetRecordCount(), 0);
   db_.ReleaseRecordset(people);
 }
 
