@@ -128,7 +128,11 @@ void CNetworkObj::Save(CZelDatabase* database) {
 void CNetworkObj::Restore(CZelDatabase* database, DWORD id) {
   if (id != kUnassignedId) m_Id = id;
   model::SharedRecordset rights(database, s_szRights);
-  if (!rights) return;
+  if (!rights) {
+    // No table, so no row: the object must not claim an Id it could not read.
+    m_Id = kUnassignedId;
+    return;
+  }
   if (m_Id != kUnassignedId && !model::SeekById(rights.get(), kRightsByIdIndex, s_szID, m_Id)) {
     m_Id = kUnassignedId;
     return;

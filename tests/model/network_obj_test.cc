@@ -163,6 +163,21 @@ TEST_F(NetworkObjStoreTest, RestoreReadsTheRowAndNeverTheOwner) {
   EXPECT_FALSE(missing.IsValid());
 }
 
+TEST_F(NetworkObjStoreTest, RestoreFromAStoreWithoutTheTableLeavesTheObjectInvalid) {
+  CNetworkObj stored("user", nullptr);
+  stored.Append(&database_);
+  ASSERT_TRUE(stored.IsValid());
+  database_.Close();
+
+  // Nothing can be read, so the object must not claim the Id it was asked for.
+  CNetworkObj closed;
+  closed.Restore(&database_, stored.GetId());
+  EXPECT_FALSE(closed.IsValid());
+  CNetworkObj no_database;
+  no_database.Restore(nullptr, stored.GetId());
+  EXPECT_FALSE(no_database.IsValid());
+}
+
 TEST_F(NetworkObjStoreTest, SaveAndRemoveTouchOnlyTheirOwnRow) {
   CNetworkObj first("first", nullptr), second("second", nullptr);
   first.Append(&database_);
