@@ -271,20 +271,22 @@ CString CPathSpec::ShortenedWithEllipsis(const TextMeasure* window) const {
   if (width > window->GetTextWidth(*this)) return *this;
   CString drive, directory, name, extension;
   SplitPathSpec(drive, directory, name, extension);
-  CString prefix = IsUNC() ? CString("\\\\") : drive + "\\";
+  // A native absolute path (/srv/a/file) has "/" between its folders; every other path "\".
+  const char separator = GetAt(0) == '/' ? '/' : '\\';
+  CString prefix = IsUNC() ? CString("\\\\") : drive + separator;
   prefix += "...";
   std::vector<CString> components;
   for (int start = 0; start < directory.GetLength();) {
-    int end = directory.Find('\\', start);
+    int end = directory.Find(separator, start);
     if (end < 0) end = directory.GetLength();
     if (end > start) components.push_back(directory.Mid(start, end - start));
     start = end + 1;
   }
   for (std::size_t first = 0; first < components.size(); ++first) {
-    CString candidate = prefix + "\\";
-    for (std::size_t i = first; i < components.size(); ++i) candidate += components[i] + "\\";
+    CString candidate = prefix + separator;
+    for (std::size_t i = first; i < components.size(); ++i) candidate += components[i] + separator;
     candidate += name + extension;
     if (window->GetTextWidth(candidate) < width) return candidate;
   }
-  return prefix + "\\" + name + extension;
+  return prefix + separator + name + extension;
 }

@@ -347,6 +347,9 @@ TEST(PathSpecEllipsisTest, ReturnsTheFirstCandidateThatFits) {
       {"\\\\server\\share\\folder\\file.txt", 29, "\\\\...\\share\\folder\\file.txt"},
       {"relative\\folder\\file.txt", 21, "\\...\\folder\\file.txt"},
       {"file.txt", 3, "\\...\\file.txt"},
+      // A native absolute path keeps its own separator.
+      {"/srv/alpha/bravo/file.txt", 20, "/.../bravo/file.txt"},
+      {"/srv/alpha/bravo/file.txt", 5, "/.../file.txt"},
   };
   for (const Case& c : cases) {
     FixedPitchMeasure measure(c.width, 1);
