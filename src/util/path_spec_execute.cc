@@ -1,5 +1,6 @@
 // CPathSpec: starting programs and documents, the metered hand-off, associations, adjustment of a
 // program path to this machine, and network shares.
+#include <cstring>
 #include <string>
 
 #include "platform/command_line.h"
@@ -27,10 +28,11 @@ CString ReadRegistration(const CString& key_path) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return CString();
   char value[kMaxPath] = {};
-  DWORD type = REG_NONE, size = sizeof value - 1;
+  DWORD type = REG_NONE, size = sizeof value;
   LONG result = RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   RegCloseKey(key);
-  return result == ERROR_SUCCESS ? CString(value) : CString();
+  // A value that fills the buffer has no terminating zero in it.
+  return result == ERROR_SUCCESS ? CString(value, static_cast<int>(strnlen(value, sizeof value))) : CString();
 }
 
 bool HasLineBreak(const char* text) { return text && CString(text).FindOneOf("\r\n") >= 0; }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -269,6 +270,23 @@ TEST_F(ExecuteTest, AdjustingTakesTheProgramRegisteredForThisMachine) {
   path.AdjustToLocalMachine();
   EXPECT_STREQ(path, R"(D:\BIN\ECHO_ARGS.EXE)");
   EXPECT_TRUE(test::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::string(kAppPaths) + "\\EDITOR.EXE"));
+}
+
+TEST_F(ExecuteTest, RegistrationOfTheLongestPathIsTakenAndKept) {
+  // D:\<folder>\LONGEST.EXE of 259 characters: with its terminating zero it fills the 260-byte
+  // buffer that the registration is read into.
+  std::string folder(259 - std::strlen(R"(D:\)") - std::strlen(R"(\LONGEST.EXE)"), 'f');
+  std::string registered = R"(D:\)" + folder + R"(\LONGEST.EXE)";
+  ASSERT_EQ(registered.size(), 259u);
+  std::filesystem::create_directories(root_.File("d/" + folder));
+  root_.WriteFile("d/" + folder + "/LONGEST.EXE", "");
+  std::string key = std::string(kAppPaths) + "\\LONGEST.EXE";
+  test::SetRegistryString(HKEY_LOCAL_MACHINE, key, nullptr, registered);
+
+  CPathSpec path(R"(C:\OLD\longest.exe)");
+  path.AdjustToLocalMachine();
+  EXPECT_STREQ(path, registered.c_str());
+  EXPECT_TRUE(test::RegistryKeyExists(HKEY_LOCAL_MACHINE, key));
 }
 
 TEST_F(ExecuteTest, StaleRegistrationIsRemovedAndThePathSearched) {
