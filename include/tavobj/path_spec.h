@@ -1,15 +1,17 @@
 // CPathSpec: a file-system path in the desktop grammar, carried as an extended string.
 //
 // Paths are drive-letter paths (D:\dir\file.ext), UNC paths (\\server\share\dir\file.ext) or
-// relative paths; "\" is the only separator and "/" an ordinary character. The text is kept as
-// given: no normalisation, no case folding. A native absolute path (/usr/bin/env) is a relative
-// path to the grammar but still names its host file when opened.
+// relative paths; "\" is the separator and "/" an ordinary character. The text is kept as given:
+// no normalisation, no case folding. A native absolute path (/usr/bin/env) names its host file
+// directly; it counts as relative to the grammar, but its parts split and join at "/" as well, so
+// that a file derived from it stays in the same host folder.
 //
 // The four parts of a path (SplitPathSpec / MergePathSpec) keep their own separators, so that
 // drive + directory + name + extension gives the path back:
 //   D:\dir\file.txt      -> "D:"    "\dir\"       "file"  ".txt"
 //   \\srv\share\a\b.exe  -> "\\srv" "\share\a\"   "b"     ".exe"
 //   dir\x.y.z            -> ""      "dir\"        "x.y"   ".z"
+//   /srv/a.b/store       -> ""      "/srv/a.b/"   "store" ""
 //
 // No operation throws; queries answer 0 and conversions leave the text unchanged on failure.
 #ifndef TAVOBJ_PATH_SPEC_H_
