@@ -109,9 +109,13 @@ CopyOutcome CopyTree(HKEY source_root, const char* source_path, HKEY target_root
 }
 
 // True when `inner` is `outer` itself or a key below it (names compared without regard to case).
+// An empty or null `outer` names the root, which holds every key.
 bool IsWithin(const char* inner, const char* outer) {
+  if (!inner) inner = "";
+  if (!outer) outer = "";
   size_t length = std::strlen(outer);
   while (length > 0 && outer[length - 1] == '\\') --length;
+  if (length == 0) return true;
   if (std::strlen(inner) < length) return false;
   for (size_t i = 0; i < length; ++i) {
     if (platform::ToLower(inner[i]) != platform::ToLower(outer[i])) return false;
@@ -143,12 +147,12 @@ LONG DeleteTreeLocally(HKEY root, const char* path) {
 }  // namespace
 
 long CRegistryKey::CopyKey(HKEY src_root, const char* src_path, HKEY dst_root, const char* dst_path) {
-  if (src_root == dst_root && src_path && dst_path && IsWithin(dst_path, src_path)) return ERROR_BAD_PATHNAME;
+  if (src_root == dst_root && IsWithin(dst_path, src_path)) return ERROR_BAD_PATHNAME;
   return CopyTree(src_root, src_path, dst_root, dst_path, 0).result;
 }
 
 long CRegistryKey::MoveKey(HKEY src_root, const char* src_path, HKEY dst_root, const char* dst_path) {
-  if (src_root == dst_root && src_path && dst_path && IsWithin(dst_path, src_path)) return ERROR_BAD_PATHNAME;
+  if (src_root == dst_root && IsWithin(dst_path, src_path)) return ERROR_BAD_PATHNAME;
   CopyOutcome outcome = CopyTree(src_root, src_path, dst_root, dst_path, 0);
   if (outcome.result != ERROR_SUCCESS) return outcome.result;
   // The source goes only when everything in it arrived.

@@ -231,6 +231,13 @@ TEST_F(RegistryKeyTest, CopyAndMoveWholeTrees) {
   EXPECT_FALSE(test::RegistryKeyExists(HKEY_CURRENT_USER, "X"));
   EXPECT_EQ(ERROR_BAD_PATHNAME, CRegistryKey::CopyKey(HKEY_CURRENT_USER, "Src", HKEY_CURRENT_USER, "src\\Inside"));
   EXPECT_FALSE(test::RegistryKeyExists(HKEY_CURRENT_USER, "Src\\Inside"));
+  // An empty or null source path names the root itself, which holds every key of its hive.
+  for (const char* whole : {"", "\\", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(whole ? whole : "(null)");
+    EXPECT_EQ(ERROR_BAD_PATHNAME, CRegistryKey::CopyKey(HKEY_CURRENT_USER, whole, HKEY_CURRENT_USER, "Whole"));
+    EXPECT_EQ(ERROR_BAD_PATHNAME, CRegistryKey::MoveKey(HKEY_CURRENT_USER, whole, HKEY_CURRENT_USER, "Whole"));
+    EXPECT_FALSE(test::RegistryKeyExists(HKEY_CURRENT_USER, "Whole"));
+  }
 
   EXPECT_EQ(ERROR_SUCCESS, CRegistryKey::MoveKey(HKEY_CURRENT_USER, "Src", HKEY_CURRENT_USER, "Moved"));
   EXPECT_FALSE(test::RegistryKeyExists(HKEY_CURRENT_USER, "Src"));
