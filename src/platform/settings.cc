@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "platform/file_system.h"
 
