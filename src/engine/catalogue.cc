@@ -107,6 +107,7 @@ WORD LoadFields(sqlite3* db, TableDef* table) {
                    &statement);
   if (rc != SQLITE_OK) return rc == SQLITE_ERROR ? kZdbDamaged : StatusFromSqlite(rc);
   sqlite3_bind_int64(statement.get(), 1, table->number);
+  std::uint64_t record_size = 0;
   while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
     sqlite3_stmt* row = statement.get();
     std::int64_t number, type, size, index, flags;
@@ -122,6 +123,8 @@ WORD LoadFields(sqlite3* db, TableDef* table) {
     field.index = static_cast<DWORD>(index);
     field.flags = static_cast<BYTE>(flags);
     if (!FieldDefIsValid(field) || table->fields.size() >= kMaxFields) return kZdbDamaged;
+    record_size += field.size;
+    if (record_size > kMaxRecordSize) return kZdbDamaged;
     table->fields.push_back(std::move(field));
   }
   if (rc != SQLITE_DONE) return StatusFromSqlite(rc);

@@ -82,6 +82,9 @@ class Catalogue {
 constexpr DWORD kMaxNameLength = 259;       // names live in 260-byte buffers
 constexpr DWORD kMaxFields = 1000;
 constexpr DWORD kMaxFieldSize = 1u << 20;
+// All fields of a table together: every cursor holds buffers of this size, so a store file cannot
+// make a cursor allocate more than this.
+constexpr DWORD kMaxRecordSize = 1u << 20;
 constexpr DWORD kMaxTableNumber = 0xFFFF;   // table numbers are also passed in place of names
 
 // True when the field's type is known, its size fits the type and its flags are known.

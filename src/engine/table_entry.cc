@@ -96,6 +96,7 @@ WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, P
     return kZdbBadDefinition;
   }
   std::set<std::string> seen;
+  std::uint64_t record_size = 0;
   for (DWORD number = 0; number < count; ++number) {
     const tagSCHMFLDINFO& descriptor = entry->lpFields[number];
     FieldDef field;
@@ -106,6 +107,8 @@ WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, P
     field.index = descriptor.dwIndex;
     field.flags = descriptor.bFlags;
     if (!FieldDefIsValid(field)) return kZdbBadDefinition;
+    record_size += field.size;
+    if (record_size > kMaxRecordSize) return kZdbBadDefinition;
     if (!field.name.empty() && !seen.insert(field.name).second) return kZdbBadDefinition;  // names must differ
     table.fields.push_back(std::move(field));
   }

@@ -169,9 +169,20 @@ TEST_F(EngineOpenTest, DamagedStoreFailsToOpenOrValidate) {
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbDamaged);
 
+  // Text fields whose sizes together are more than a cursor may hold.
+  ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE zel_fields SET type = 7 WHERE field_number = 0; "
+                         "UPDATE zel_fields SET size = 1048576 WHERE name = 'Data'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion), nullptr);
+  EXPECT_EQ(ZDBInitError(), kZdbDamaged);
+
   // A catalogue from a later engine.
   ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "UPDATE zel_fields SET type = 7 WHERE field_number = 0; UPDATE zel_store SET value = 2 "
+  sqlite3_exec(db, "UPDATE zel_fields SET size = 16 WHERE name = 'Data'; UPDATE zel_store SET value = 2 "
                    "WHERE key = 'version'", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion), nullptr);
