@@ -8,7 +8,7 @@
 #ifndef TAVOBJ_HOST_SIGNAL_H_
 #define TAVOBJ_HOST_SIGNAL_H_
 
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/types.h"
 
 // The alert code of a program item that could not be started (its text is the program's path).

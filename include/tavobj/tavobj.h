@@ -24,7 +24,7 @@
 #include "tavobj/host_signal.h"
 #include "tavobj/dialog_data.h"
 #include "tavobj/string_ext.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/error_codes.h"
 #include "tavobj/platform/registry.h"
 #include "tavobj/platform/broadcast.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/file_utility.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/archive.h"
 #include "tavobj/platform/file.h"
 #include "tavobj/zel_recordset.h"

@@ -1,6 +1,6 @@
 #include "tavobj/dialog_data.h"
 
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/host_ui.h"
 #include "tavobj/string_ext.h"
 

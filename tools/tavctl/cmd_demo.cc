@@ -11,7 +11,7 @@
 #include "tavobj/network_obj.h"
 #include "tavobj/tav_database.h"
 #include "platform/settings.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/string_ext.h"
 
 namespace {

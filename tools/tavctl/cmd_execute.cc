@@ -6,7 +6,7 @@
 
 #include "command.h"
 #include "tavobj/host_signal.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/process.h"
 
 namespace {

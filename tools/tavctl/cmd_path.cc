@@ -5,7 +5,7 @@
 #include "command.h"
 #include "path_report.h"
 #include "platform/path_map.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 
 namespace tavctl {
 

@@ -1,4 +1,4 @@
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 
 #include <algorithm>
 

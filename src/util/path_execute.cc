@@ -11,7 +11,7 @@
 #include "platform/path_search.h"
 #include "platform/shell.h"
 #include "tavobj/host_signal.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/process.h"
 #include "tavobj/platform/registry.h"
 #include "tavobj/registry_key.h"

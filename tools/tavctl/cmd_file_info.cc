@@ -9,7 +9,7 @@
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/icon.h"
 #include "tavobj/platform/shell_link.h"
 #include "util/icon_resource.h"

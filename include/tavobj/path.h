@@ -14,8 +14,8 @@
 //   /srv/a.b/store       -> ""      "/srv/a.b/"   "store" ""
 //
 // No operation throws; queries answer 0 and conversions leave the text unchanged on failure.
-#ifndef TAVOBJ_PATH_SPEC_H_
-#define TAVOBJ_PATH_SPEC_H_
+#ifndef TAVOBJ_PATH_H_
+#define TAVOBJ_PATH_H_
 
 #include "tavobj/string_ext.h"
 
@@ -105,7 +105,7 @@ class CPathSpec : public CStringExt {
   // becomes its name, or 0 and no change.
   int MakeTemp(const char* prefix);
 
-  // --- File inspection: what the file that the path names is (path_spec_inspect.cc) ----------
+  // --- File inspection: what the file that the path names is (path_file_info.cc) ----------
   //
   // These read the file itself: executable headers, version resources, icons. A path of the
   // desktop grammar reaches its host file through the drive and share tables. Failures come back as
@@ -160,7 +160,7 @@ class CPathSpec : public CStringExt {
   // replaced by "..." (D:\...\b\c\file.txt), down to the drive, "..." and the file name.
   CString ShortenedWithEllipsis(const TextMeasure* window) const;
 
-  // --- Program execution: starting what the path names (path_spec_execute.cc) ----------------
+  // --- Program execution: starting what the path names (path_execute.cc) ----------------
   //
   // Programs start through the platform's shell and process services, never through a command
   // shell; argument texts are split into arguments by the desktop platform's command-line rules.
@@ -195,4 +195,4 @@ class CPathSpec : public CStringExt {
   static int s_nUNC;
 };
 
-#endif  // TAVOBJ_PATH_SPEC_H_
+#endif  // TAVOBJ_PATH_H_

@@ -15,7 +15,7 @@
 #include "support/echo_record.h"
 #include "support/registry_values.h"
 #include "support/temp_dir.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/process.h"
 
 namespace {

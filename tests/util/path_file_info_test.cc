@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/file.h"
 #include "tavobj/platform/icon.h"
 #include "tavobj/platform/registry.h"

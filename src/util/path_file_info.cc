@@ -10,7 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/shell.h"
-#include "tavobj/path_spec.h"
+#include "tavobj/path.h"
 #include "tavobj/platform/file.h"
 #include "tavobj/platform/icon.h"
 #include "tavobj/platform/registry.h"
