@@ -16,6 +16,7 @@ LONG ErrorCodeFromErrno(int error_number) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ENXIO:  // a FIFO, socket or device where a file was expected
       return ERROR_ACCESS_DENIED;
     case EBADF:
       return ERROR_INVALID_HANDLE;

@@ -23,7 +23,10 @@ int CFileException::OsErrorToCause(int os_error) {
     case ENFILE: return tooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS: return accessDenied;
+    case EROFS:
+    case EISDIR:  // a folder
+    case ENXIO:   // a FIFO, socket or device where a file was expected
+      return accessDenied;
     case EBADF: return invalidFile;
     case ENOSPC:
     case EDQUOT: return diskFull;
@@ -67,15 +70,30 @@ BOOL CFile::Open(const char* path, UINT open_flags, CFileException* error) {
     flags |= O_CREAT;
     if (!(open_flags & modeNoTruncate)) flags |= O_TRUNC;
   }
-  int fd = platform::FileSystem::Default()->OpenFile(host_path, flags, 0644);
+  platform::FileSystem* files = platform::FileSystem::Default();
+  // A file opened for reading is outside input: only a regular file, opened without blocking.
+  // Writing opens without blocking too (a FIFO without a reader fails at once) and then blocks
+  // as usual; a device such as /dev/null may be written.
+  int fd = flags == O_RDONLY ? files->OpenRegularFile(host_path) : files->OpenFile(host_path, flags | O_NONBLOCK | O_NOCTTY, 0644);
+  struct stat info;
+  if (fd >= 0 && flags != O_RDONLY) {
+    int os_error = 0;
+    if (::fstat(fd, &info) != 0) {
+      os_error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+      os_error = EISDIR;
+    } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+      os_error = ENXIO;
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      os_error = errno;
+    }
+    if (os_error != 0) {
+      ::close(fd);
+      fd = -os_error;
+    }
+  }
   if (fd < 0) {
     if (error) *error = CFileException(CFileException::OsErrorToCause(-fd), -fd, path);
-    return FALSE;
-  }
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    if (error) *error = CFileException(CFileException::accessDenied, EISDIR, path);
     return FALSE;
   }
   fd_ = fd;

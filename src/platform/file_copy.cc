@@ -58,12 +58,13 @@ LONG CopyFile(const char* from, const char* to) {
   std::string source_path, target_path;
   if (!ToHostPath(from, &source_path) || !ToHostPath(to, &target_path)) return ERROR_PATH_NOT_FOUND;
   FileSystem* files = FileSystem::Default();
-  int source = files->OpenFile(source_path, O_RDONLY | O_CLOEXEC, 0);
+  int source = files->OpenRegularFile(source_path);
   if (source < 0) return ErrorCodeFromErrno(-source);
   struct stat info {};
-  if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(source, &info) != 0) {
+    const int error = errno;
     ::close(source);
-    return ERROR_ACCESS_DENIED;
+    return ErrorCodeFromErrno(error);
   }
   std::string temporary = target_path + ".copy-" + std::to_string(::getpid());
   int error = CopyInto(source, temporary, info.st_mode & 0777);

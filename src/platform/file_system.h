@@ -7,6 +7,8 @@
 #ifndef TAVOBJ_PLATFORM_FILE_SYSTEM_H_
 #define TAVOBJ_PLATFORM_FILE_SYSTEM_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,16 @@ class FileSystem {
   virtual int RemoveFile(const std::string& path) = 0;
   virtual int RenameFile(const std::string& from, const std::string& to) = 0;
 
-  // Whole-file helpers over OpenFile. ReadFile refuses files larger than max_bytes.
+  // Opens a file that outside input names, for reading, without ever blocking: a FIFO, socket or
+  // device (also behind a symbolic link) could otherwise hold the caller for good. Returns the
+  // descriptor (close-on-exec, blocking reads) of a regular file of at most `max_bytes` bytes, or
+  // -errno: -EISDIR for a folder, -ENXIO for anything else that is not a regular file, -EFBIG for a
+  // larger file, or the error of the open itself. The caller closes the descriptor, and still
+  // bounds its reads: the file may grow after the check.
+  int OpenRegularFile(const std::string& path, std::size_t max_bytes = SIZE_MAX);
+
+  // Whole-file helpers over OpenFile. ReadFile reads a regular file (OpenRegularFile) and refuses
+  // one larger than max_bytes.
   bool ReadFile(const std::string& path, std::string* content, size_t max_bytes = 64u << 20);
   // Writes through a temporary file in the same folder and renames it over `path`.
   bool WriteFileAtomically(const std::string& path, const std::string& content);
