@@ -84,7 +84,9 @@ class CPathSpec : public CStringExt {
   // UNC paths, and drive maps whose drive is a network drive.
   int IsRemote() const;
   int Exists() const;
-  // The extension is one of .com .exe .bat .pif .lnk, without regard to case.
+  // The extension is one of .com .exe .bat .pif .lnk, without regard to case; or the file is a
+  // program of this host whatever its name: a regular file with an execute bit that is an ELF
+  // executable or starts with "#!" (this reads the start of the file).
   int LooksLikeExecutable() const;
   int IsBatchFile() const;
   int IsLinkFile() const;
@@ -115,15 +117,18 @@ class CPathSpec : public CStringExt {
   // 0x4550, 0x454E, 0x454C, 0x584C, ...; 0 when the file cannot be opened or has no old header).
   // The file stays open just after the signature; the caller owns it.
   WORD GetFileSignature(CFile& file) const;
-  // The platform code: 0 not a program, 1 DOS, 2 batch file, 4 16-bit, 8 32-bit for the newer
-  // subsystem, 0x10 32-bit for the older one, 0x40 linear executable, 0x4000 program information
-  // file, 0x8000 shortcut.
+  // The platform code: 0 not a program, 1 DOS, 2 batch file, 4 16-bit, 8 32-bit or 64-bit for the
+  // newer subsystem, 0x10 for the older one, 0x40 linear executable, 0x4000 program information
+  // file, 0x8000 shortcut; and for this host's programs 0x80 ELF program, 0x100 "#!" script.
   UINT GetFileType() const;
   // 1 when GetFileType() is not 0.
   int IsExecutable() const;
   // The machine code: 0 unknown, 1 8086, 2 386+, 0x10 / 0x20 / 0x40 MIPS R3000 / R4000 / R10000,
-  // 0x100 Alpha, 0x200 PowerPC. Programs of the old formats (and a program file without an old
-  // header, such as a .com image) are 2; a file that cannot be opened is 0.
+  // 0x100 Alpha, 0x200 PowerPC; and codes of our own for today's processors, from a PE file header
+  // or an ELF header: 0x400 x86-64, 0x800 ARM64, 0x1000 ARM, 0x2000 RISC-V, 0x4000 PowerPC 64,
+  // 0x8000 IBM Z, 0x10000 MIPS (an ELF program for the 386 is 2). Programs of the old formats (and
+  // a program file without an old header, such as a .com image) are 2; scripts and files that
+  // cannot be opened are 0.
   UINT GetMachineType() const;
   // The text of a platform or machine code (the string resources 11010 to 11034); 0 means this
   // path's own code. Of several bits, the one tested last decides.

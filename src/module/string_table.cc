@@ -250,8 +250,30 @@ const StringResource kModuleStrings[] = {
     {11033, "Mips R10000"},
     {11034, "PowerPC"},
 
+    // This host's program formats and today's processors (codes of our own, util/program_codes.h).
+    {11035, "Linux ELF"},
+    {11036, "Linux Script"},
+    {11037, "x86-64"},
+    {11038, "ARM64"},
+    {11039, "ARM"},
+    {11040, "RISC-V"},
+    {11041, "PowerPC 64"},
+    {11042, "IBM Z"},
+    {11043, "MIPS"},
+
     // Group name of the user's personal items.
     {11050, "Personal"},
+
+    // Report words of those codes, beside the report's own platform and machine words (12051..).
+    {11060, "LINUX"},
+    {11061, "SCRIPT"},
+    {11062, "X86-64"},
+    {11063, "ARM64"},
+    {11064, "ARM"},
+    {11065, "RISC-V"},
+    {11066, "POWERPC64"},
+    {11067, "IBM Z"},
+    {11068, "MIPS"},
 
     // Text export: labels and line formats of the report, each line ending in CR LF.
     {12000, "Begin Application: %s\r\n"},

@@ -1,5 +1,7 @@
 #include "util/exe_header.h"
 
+#include "util/program_codes.h"
+
 namespace util {
 namespace {
 
@@ -48,27 +50,19 @@ WORD ReadExeSignature(CFile& file) {
 UINT ReadPePlatform(CFile& file) {
   BYTE file_header[kFileHeaderSize];
   BYTE optional[kOptionalHeaderStart];
-  if (ReadSome(file, file_header, kFileHeaderSize) < kFileHeaderSize) return 0x10;
-  if (Word(file_header + 16) < kMinOptionalHeaderSize) return 0x10;
-  if (ReadSome(file, optional, kOptionalHeaderStart) < kOptionalHeaderStart) return 0x10;
+  if (ReadSome(file, file_header, kFileHeaderSize) < kFileHeaderSize) return kPlatformOldSubsystem;
+  if (Word(file_header + 16) < kMinOptionalHeaderSize) return kPlatformOldSubsystem;
+  if (ReadSome(file, optional, kOptionalHeaderStart) < kOptionalHeaderStart) return kPlatformOldSubsystem;
   const WORD major = Word(optional + 48);
   const WORD minor = Word(optional + 50);
-  if (major >= 4 || (major == 3 && minor > 50)) return 0x08;
-  return 0x10;
+  if (major >= 4 || (major == 3 && minor > 50)) return kPlatformNewSubsystem;
+  return kPlatformOldSubsystem;
 }
 
 UINT ReadPeMachine(CFile& file) {
   BYTE file_header[kFileHeaderSize];
   if (ReadSome(file, file_header, kFileHeaderSize) < kFileHeaderSize) return 0;
-  switch (Word(file_header)) {
-    case 0x14C: return 0x002;
-    case 0x162: return 0x010;
-    case 0x166: return 0x020;
-    case 0x168: return 0x040;
-    case 0x184: return 0x100;
-    case 0x1F0: return 0x200;
-    default: return 0;
-  }
+  return PeMachineCode(Word(file_header));
 }
 
 }  // namespace util

@@ -32,9 +32,9 @@ WORD ReadExeSignature(CFile& file);
 // headers are cut short or the optional header is under 20 bytes).
 UINT ReadPePlatform(CFile& file);
 
-// For a file positioned just after a PE signature: the machine code of its file header (2 for the
-// 386, 0x10, 0x20, 0x40 for MIPS, 0x100 Alpha, 0x200 PowerPC), 0 for any other machine or when
-// the file header cannot be read.
+// For a file positioned just after a PE signature: the machine code of its file header
+// (PeMachineCode, program_codes.h), 0 for a machine without a code or when the file header cannot
+// be read.
 UINT ReadPeMachine(CFile& file);
 
 }  // namespace util

@@ -5,6 +5,7 @@
 #include "platform/ascii.h"
 #include "platform/file_utility.h"
 #include "platform/path_map.h"
+#include "util/native_program.h"
 
 int CPathSpec::s_nUNC = 1;
 
@@ -176,7 +177,9 @@ int CPathSpec::Exists() const { return !IsEmpty() && platform::FileExists(c_str(
 
 int CPathSpec::LooksLikeExecutable() const {
   CString ext = GetExtension();
-  return ext.GetLength() == 4 && CString(".com .exe .bat .pif .lnk").Find(ext) >= 0 ? 1 : 0;
+  if (ext.GetLength() == 4 && CString(".com .exe .bat .pif .lnk").Find(ext) >= 0) return 1;
+  // A program of this host is a program whatever its name.
+  return util::ReadNativeProgram(c_str()).kind != util::NativeProgram::kNone ? 1 : 0;
 }
 
 int CPathSpec::IsBatchFile() const { return GetExtension().CompareNoCase(".bat") == 0 ? 1 : 0; }

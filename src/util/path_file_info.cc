@@ -17,47 +17,15 @@
 #include "tavobj/platform/text_measure.h"
 #include "util/exe_header.h"
 #include "util/icon_extract.h"
+#include "util/native_program.h"
 #include "util/ne_image.h"
+#include "util/program_codes.h"
 #include "util/version_resource.h"
 
 namespace {
 
 // Executables and icon files are read whole; larger files are treated as having no resources.
 constexpr std::size_t kMaxInspectedFileSize = 64u << 20;
-
-constexpr UINT kPlatformDos = 0x0001;
-constexpr UINT kPlatformBatch = 0x0002;
-constexpr UINT kPlatform16Bit = 0x0004;
-constexpr UINT kPlatformLinear = 0x0040;
-constexpr UINT kPlatformPif = 0x4000;
-constexpr UINT kPlatformShortcut = 0x8000;
-constexpr UINT kMachine386 = 0x002;
-
-// Bits of a code and the string resource of each, in the order in which they are tested: a later
-// set bit replaces the text of an earlier one.
-struct CodeText {
-  UINT bit;
-  UINT string_id;
-};
-constexpr CodeText kPlatformTexts[] = {
-    {0x0040, 11011}, {0x0001, 11012}, {0x0002, 11013}, {0x8000, 11014}, {0x4000, 11015},
-    {0x0004, 11016}, {0x0008, 11017}, {0x0010, 11018}, {0x0020, 11032},
-};
-constexpr CodeText kMachineTexts[] = {
-    {0x001, 11020}, {0x002, 11021}, {0x010, 11022}, {0x020, 11023}, {0x040, 11033}, {0x100, 11024}, {0x200, 11034},
-};
-constexpr UINT kUnknownPlatformText = 11010;
-constexpr UINT kUnknownMachineText = 11019;
-
-CString CodeString(UINT code, UINT unknown_id, const CodeText* texts, std::size_t count) {
-  UINT id = unknown_id;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (code & texts[i].bit) id = texts[i].string_id;
-  }
-  CStringExt text;
-  text.LoadString(id);
-  return text;
-}
 
 // The whole file that `path` names, or false.
 bool ReadWholeFile(const CPathSpec& path, std::string* content) {
@@ -142,31 +110,35 @@ WORD CPathSpec::GetFileSignature(CFile& file) const {
 }
 
 UINT CPathSpec::GetFileType() const {
-  if (!LooksLikeExecutable()) return 0;
-  if (IsBatchFile()) return kPlatformBatch;
-  if (IsLinkFile()) return kPlatformShortcut;
-  if (IsPifFile()) return kPlatformPif;
+  if (!LooksLikeExecutable()) return util::kPlatformNone;
+  if (IsBatchFile()) return util::kPlatformBatch;
+  if (IsLinkFile()) return util::kPlatformShortcut;
+  if (IsPifFile()) return util::kPlatformPif;
+  // A program of this host, whatever its name, before the desktop platform's formats.
+  if (UINT native = util::ReadNativeProgram(c_str()).PlatformCode()) return native;
   CFile file;
   switch (GetFileSignature(file)) {
     case util::kSignatureLE:
     case util::kSignatureOE:
     case util::kSignatureLX:
-      return kPlatformLinear;
+      return util::kPlatformLinear;
     case util::kSignatureNE:
-      return kPlatform16Bit;
+      return util::kPlatform16Bit;
     case util::kSignaturePE:
       return util::ReadPePlatform(file);
     default:
-      return kPlatformDos;
+      return util::kPlatformDos;
   }
 }
 
 int CPathSpec::IsExecutable() const { return GetFileType() != 0 ? 1 : 0; }
 
 UINT CPathSpec::GetMachineType() const {
-  if (!LooksLikeExecutable() || IsBatchFile() || IsLinkFile() || IsPifFile()) return 0;
+  if (!LooksLikeExecutable() || IsBatchFile() || IsLinkFile() || IsPifFile()) return util::kMachineUnknown;
+  const util::NativeProgram native = util::ReadNativeProgram(c_str());
+  if (native.kind != util::NativeProgram::kNone) return native.machine;
   CFile file;
-  if (!file.Open(*this, CFile::modeRead | CFile::shareDenyNone)) return 0;
+  if (!file.Open(*this, CFile::modeRead | CFile::shareDenyNone)) return util::kMachineUnknown;
   switch (util::ReadExeSignature(file)) {
     case util::kSignaturePE:
       return util::ReadPeMachine(file);
@@ -176,21 +148,15 @@ UINT CPathSpec::GetMachineType() const {
     case util::kSignatureLX:
     case util::kSignatureMZ:
     case 0:  // a file that opened but has no old header: a bare DOS program image (.com)
-      return kMachine386;
+      return util::kMachine386;
     default:
-      return 0;
+      return util::kMachineUnknown;
   }
 }
 
-CString CPathSpec::GetPlatformString(UINT code) const {
-  if (code == 0) code = GetFileType();
-  return CodeString(code, kUnknownPlatformText, kPlatformTexts, std::size(kPlatformTexts));
-}
+CString CPathSpec::GetPlatformString(UINT code) const { return util::PlatformText(code == 0 ? GetFileType() : code); }
 
-CString CPathSpec::GetMachineString(UINT code) const {
-  if (code == 0) code = GetMachineType();
-  return CodeString(code, kUnknownMachineText, kMachineTexts, std::size(kMachineTexts));
-}
+CString CPathSpec::GetMachineString(UINT code) const { return util::MachineText(code == 0 ? GetMachineType() : code); }
 
 int CPathSpec::HasVersionInfo() const { return ReadVersionResource(*this).empty() ? 0 : 1; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/child_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ TEST(InspectCommandTest, ShowsAProgramsPlatformVersionAndIcons) {
   EXPECT_TRUE(Has(lines, "  icon 0      1          32x32x32 16x16x4 48x48x8"));
   EXPECT_TRUE(Has(lines, "  icon 1      2          32x32x24"));
   EXPECT_TRUE(Has(lines, "  icon        large 32x32, small 16x16"));
+}
+
+TEST(InspectCommandTest, ShowsAProgramOfThisHostWithItsNames) {
+  int code = -1;
+  std::vector<std::string> lines = Inspect(test::TestProgramPath("../tools/tavctl/tavctl"), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(Has(lines, "  platform    0x0080 Linux ELF"));
+#if defined(__x86_64__)
+  EXPECT_TRUE(Has(lines, "  machine     0x400 x86-64"));
+#elif defined(__aarch64__)
+  EXPECT_TRUE(Has(lines, "  machine     0x800 ARM64"));
+#endif
 }
 
 TEST(InspectCommandTest, ShowsTheFieldsOfAShortcut) {

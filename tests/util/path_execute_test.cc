@@ -190,21 +190,28 @@ TEST_F(ExecuteTest, MeteringIsNeverAppliedToDocuments) {
   EXPECT_EQ(launcher_.programs, Args{Program()});
 }
 
-TEST_F(ExecuteTest, ArgumentsStayWhenTheAssociatedProgramIsTheFileItself) {
+TEST_F(ExecuteTest, AProgramOfThisHostWithoutAProgramExtensionStartsAsAProgram) {
   std::filesystem::copy_file(test::TestProgramPath("echo_args"), root_.File("d/BIN/TOOL"));
-  ShellFailingOnce shell;
+  ShellFailingOnce shell;  // the document route would fail
   platform::Shell::SetDefault(&shell);
   CPathSpec path(R"(D:\BIN\TOOL)");
   EXPECT_EQ(path.Execute(R"(one "two three")", nullptr, SW_SHOWNORMAL, 0), 1);
   test::EchoRecord record;
   ASSERT_TRUE(echo_.Wait(&record));
   EXPECT_EQ(record.argv, (Args{root_.File("d/BIN/TOOL"), "one", "two three"}));
+  EXPECT_EQ(shell.failures_left, 1);  // started directly, not as a document
+  // Metered like any program.
+  EXPECT_EQ(path.Execute("", nullptr, SW_SHOWNORMAL, 1), 1);
+  ASSERT_TRUE(echo_.Wait(&record));
+  EXPECT_EQ(record.argv[0], Meter());
+  EXPECT_EQ(record.handoff, "[TAV Meter]\nApp=D:\\BIN\\TOOL\nArgs=\nShow=1\n");
 }
 
 TEST_F(ExecuteTest, RetryThroughTheAssociationIsMadeOnce) {
-  // The associated program is one the shell cannot open either, and it is its own association:
-  // one retry, then 0.
+  // The associated "program" is a file the shell cannot open either (without an execute bit it is
+  // no program of this host), and it is its own association: one retry, then 0.
   std::filesystem::copy_file(test::TestProgramPath("echo_args"), root_.File("d/BIN/TOOL"));
+  std::filesystem::permissions(root_.File("d/BIN/TOOL"), std::filesystem::perms::owner_read);
   test::RegisterAssociation(".tavdoc", "TavDoc.File", "open", R"(D:\BIN\TOOL "%1")");
   ShellFailingOnce shell;
   shell.failures_left = 100;

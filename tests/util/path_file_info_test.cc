@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -92,7 +95,12 @@ TEST_F(PathSpecInspectTest, PlatformAndMachineFromTheHeaders) {
       {"r10000.exe", PeHeaders(0x168, 224, 4, 0), 0x4550, 0x08, 0x040},
       {"alpha.exe", PeHeaders(0x184, 224, 4, 0), 0x4550, 0x08, 0x100},
       {"ppc.exe", PeHeaders(0x1F0, 224, 4, 0), 0x4550, 0x08, 0x200},
-      {"arm.exe", PeHeaders(0x1C0, 224, 4, 0), 0x4550, 0x08, 0x000},
+      {"arm.exe", PeHeaders(0x1C0, 224, 4, 0), 0x4550, 0x08, 0x1000},
+      {"armnt.exe", PeHeaders(0x1C4, 224, 6, 2), 0x4550, 0x08, 0x1000},
+      {"amd64.exe", PeHeaders(0x8664, 240, 6, 0), 0x4550, 0x08, 0x400},
+      {"arm64.exe", PeHeaders(0xAA64, 240, 6, 2), 0x4550, 0x08, 0x800},
+      {"riscv.exe", PeHeaders(0x5064, 240, 6, 0), 0x4550, 0x08, 0x2000},
+      {"ia64.exe", PeHeaders(0x200, 240, 6, 0), 0x4550, 0x08, 0x000},  // Itanium: no code
       {"run.bat", "@echo off\r\n", 0, 0x02, 0x000},
       {"link.lnk", "", 0, 0x8000, 0x000},
       {"dos.pif", "", 0, 0x4000, 0x000},
@@ -106,6 +114,77 @@ TEST_F(PathSpecInspectTest, PlatformAndMachineFromTheHeaders) {
     EXPECT_EQ(path.IsExecutable(), c.platform != 0 ? 1 : 0) << c.name;
     EXPECT_EQ(path.GetMachineType(), c.machine) << c.name;
   }
+}
+
+// The first 20 bytes of an ELF header: identification, type and machine in the file's byte order.
+std::string ElfHeader(int elf_class, bool big_endian, unsigned type, unsigned machine) {
+  std::string bytes("\x7F" "ELF", 4);
+  bytes += static_cast<char>(elf_class);
+  bytes += static_cast<char>(big_endian ? 2 : 1);
+  bytes += '\x01';  // version
+  bytes.resize(16, '\0');
+  for (unsigned half : {type, machine}) {
+    bytes += static_cast<char>(big_endian ? half >> 8 : half & 0xFF);
+    bytes += static_cast<char>(big_endian ? half & 0xFF : half >> 8);
+  }
+  return bytes + std::string(44, '\0');  // the rest of a 64-bit header
+}
+
+TEST_F(PathSpecInspectTest, ProgramsOfThisHostWhateverTheirName) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    mode_t mode;
+    UINT platform;
+    UINT machine;
+  } cases[] = {
+      {"amd64-tool", ElfHeader(2, false, 3, 62), 0755, 0x80, 0x400},  // a position-independent program
+      {"arm64-tool", ElfHeader(2, false, 2, 183), 0700, 0x80, 0x800},
+      {"i386-tool", ElfHeader(1, false, 2, 3), 0755, 0x80, 0x002},
+      {"armhf-tool", ElfHeader(1, false, 3, 40), 0755, 0x80, 0x1000},
+      {"riscv-tool", ElfHeader(2, false, 3, 243), 0755, 0x80, 0x2000},
+      {"ppc64-tool", ElfHeader(2, true, 2, 21), 0755, 0x80, 0x4000},     // big-endian
+      {"ppc64el-tool", ElfHeader(2, false, 3, 21), 0755, 0x80, 0x4000},
+      {"s390x-tool", ElfHeader(2, true, 3, 22), 0755, 0x80, 0x8000},
+      {"mips-tool", ElfHeader(2, false, 3, 8), 0755, 0x80, 0x10000},
+      {"powerpc-tool", ElfHeader(1, true, 2, 20), 0755, 0x80, 0x200},
+      {"sparc-tool", ElfHeader(2, true, 2, 43), 0755, 0x80, 0x000},      // a program for a machine without a code
+      {"group-only", ElfHeader(2, false, 3, 62), 0710, 0x80, 0x400},     // any execute bit
+      {"tool.exe", ElfHeader(2, false, 3, 62), 0755, 0x80, 0x400},       // the content decides, not the name
+      {"start.sh", "#!/bin/sh\nexec true\n", 0755, 0x100, 0x000},
+      {"start", "#!", 0755, 0x100, 0x000},
+      {"run.bat", "#!/bin/sh\n", 0755, 0x02, 0x000},                    // the batch file's own extension first
+      {"library", ElfHeader(2, false, 3, 62), 0644, 0x00, 0x000},        // no execute bit
+      {"object", ElfHeader(2, false, 1, 62), 0755, 0x00, 0x000},         // relocatable: not a program
+      {"core", ElfHeader(2, false, 4, 62), 0755, 0x00, 0x000},
+      {"no-class", ElfHeader(3, false, 2, 62), 0755, 0x00, 0x000},
+      {"cut-elf", ElfHeader(2, false, 2, 62).substr(0, 19), 0755, 0x00, 0x000},
+      {"plain.sh", "#!/bin/sh\n", 0644, 0x00, 0x000},
+      {"notes", "echo hello\n", 0755, 0x00, 0x000},                     // executable, but neither
+      {"empty", "", 0755, 0x00, 0x000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPathSpec path = Write(c.name, c.bytes);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    EXPECT_EQ(path.LooksLikeExecutable(), c.platform != 0 ? 1 : 0);
+    EXPECT_EQ(path.GetFileType(), c.platform);
+    EXPECT_EQ(path.IsExecutable(), c.platform != 0 ? 1 : 0);
+    EXPECT_EQ(path.GetMachineType(), c.machine);
+  }
+  // Through a drive of the desktop grammar, and the running test program itself.
+  root_.WriteFile("d/bin/tool", ElfHeader(2, false, 3, 183));
+  ASSERT_EQ(::chmod(root_.File("d/bin/tool").c_str(), 0755), 0);
+  WritePlatformConfig("[Drives]\nD=" + root_.File("d") + "\n");
+  EXPECT_EQ(CPathSpec("D:\\BIN\\TOOL").GetMachineType(), 0x800u);
+  CPathSpec self("/proc/self/exe");
+  EXPECT_EQ(self.GetFileType(), 0x80u);
+#if defined(__x86_64__)
+  EXPECT_EQ(self.GetMachineString(), "x86-64");
+#elif defined(__aarch64__)
+  EXPECT_EQ(self.GetMachineString(), "ARM64");
+#endif
+  EXPECT_EQ(self.GetPlatformString(), "Linux ELF");
 }
 
 TEST_F(PathSpecInspectTest, SignatureLeavesTheFileAfterIt) {
@@ -125,7 +204,7 @@ TEST_F(PathSpecInspectTest, RealProgramsAsAnIndependentReaderSeesThem) {
     UINT machine;
   } cases[] = {
       {"app32.exe", 0x08, 0x002},   // 4.0, Intel 386
-      {"app64.exe", 0x08, 0x000},   // 6.0, AMD64: a machine without a code here
+      {"app64.exe", 0x08, 0x400},   // 6.0, AMD64
       {"tool310.exe", 0x10, 0x002}, // 3.10
       {"tool351.exe", 0x08, 0x002}, // 3.51
       {"named.dll", 0x00, 0x000},   // not a program by its extension
@@ -153,7 +232,16 @@ TEST_F(PathSpecInspectTest, PlatformAndMachineTexts) {
       {0x1000, "Unknown"},
   };
   for (const Case& c : platforms) EXPECT_EQ(none.GetPlatformString(c.code), c.text) << c.code;
+  EXPECT_EQ(none.GetPlatformString(0x80), "Linux ELF");
+  EXPECT_EQ(none.GetPlatformString(0x100), "Linux Script");
+  EXPECT_EQ(none.GetPlatformString(0x8080), "Linux ELF");  // our bits are tested after the desktop's
   EXPECT_EQ(none.GetMachineString(0x102), "Dec Alpha");
+  const std::pair<UINT, const char*> machines[] = {
+      {0x400, "x86-64"},    {0x800, "ARM64"},  {0x1000, "ARM"},  {0x2000, "RISC-V"},
+      {0x4000, "PowerPC 64"}, {0x8000, "IBM Z"}, {0x10000, "MIPS"}, {0x402, "x86-64"},
+      {0x20000, "Unknown"},
+  };
+  for (const auto& [code, text] : machines) EXPECT_EQ(none.GetMachineString(code), text) << code;
   EXPECT_EQ(none.GetMachineString(0x201), "PowerPC");
   EXPECT_EQ(none.GetMachineString(0x040), "Mips R10000");
   // Code 0: the path's own code.
