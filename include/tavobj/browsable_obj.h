@@ -23,6 +23,8 @@ class CArchive;
 class CCmdUI;
 class CConfigurationObj;
 class CNetworkObj;
+class CNodeObj;
+class CTargetObj;
 class CWnd;
 class CZelDatabase;
 class CZelFieldExchange;
@@ -124,6 +126,8 @@ class CBrowsableObj : public CCmdTarget {
   CBrowsableObj* GetParent() const { return m_pParent; }
   void SetParent(CBrowsableObj* parent) { m_pParent = parent; }
   CConfigurationObj* GetConfig() const { return m_pConfig; }
+  // The Id of the configuration link; 0 when there is none.
+  DWORD GetConfigId() const;
   // The parent's Id; only for an object that has a parent.
   DWORD GetParentId() const { return m_pParent->GetId(); }
   BOOL IsValid() const { return m_Id != kUnassignedId; }
@@ -134,7 +138,12 @@ class CBrowsableObj : public CCmdTarget {
   // object's configuration and this object as its parent (recursively), and an unassigned
   // ordinal becomes the list's next one. Null is ignored.
   void AddListItem(CObList* list, CBrowsableObj* object);
+  // AddListItem on the list of nodes, targets, rights or hidden nodes. A caller adds only to a
+  // list that the class has.
+  void AddNode(CNodeObj* node);
+  void AddTarget(CTargetObj* target);
   void AddRecipient(CNetworkObj* recipient);
+  void AddHiddenNode(CNodeObj* node);
   // Deletes every object in the list, then empties it.
   static void EmptyList(CObList* list);
   // 0 for an empty list, else the largest ordinal in it plus 1 (truncated to 16 bits).

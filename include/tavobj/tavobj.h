@@ -14,6 +14,7 @@
 #include "tavobj/platform/tick.h"
 #include "tavobj/platform/component.h"
 #include "tavobj/platform/shell_link.h"
+#include "tavobj/platform/smart_link.h"
 #include "tavobj/platform/text_measure.h"
 #include "tavobj/platform/handle.h"
 #include "tavobj/platform/process.h"
@@ -41,5 +42,9 @@
 #include "tavobj/tav_database.h"
 #include "tavobj/browsable_obj.h"
 #include "tavobj/network_obj.h"
+#include "tavobj/node_obj.h"
+#include "tavobj/item_obj.h"
+#include "tavobj/application_obj.h"
+#include "tavobj/target_obj.h"
 
 #endif  // TAVOBJ_TAVOBJ_H_

@@ -1,7 +1,10 @@
 #include "tavobj/browsable_obj.h"
 
 #include "model/export_lines.h"
+#include "model/model_classes.h"
 #include "tavobj/network_obj.h"
+#include "tavobj/node_obj.h"
+#include "tavobj/target_obj.h"
 #include "tavobj/platform/archive.h"
 #include "tavobj/platform/icon.h"
 #include "tavobj/zel_database.h"
@@ -19,11 +22,6 @@ const char CBrowsableObj::s_szType[] = "Type";
 namespace {
 
 constexpr UINT kOrdinalLineId = 12012;
-
-// Classes that the tree walks treat specially, looked up by name so that this base does not
-// depend on the classes derived from it. Null until such a class is linked in.
-const CRuntimeClass* ConfigurationClass() { return CRuntimeClass::FromName("CConfigurationObj"); }
-const CRuntimeClass* TargetClass() { return CRuntimeClass::FromName("CTargetObj"); }
 
 // Calls `visit` on every child of every list of `owner`, lists in index order, each front to back.
 template <typename Visit>
@@ -103,7 +101,7 @@ CBrowsableObj* CBrowsableObj::Find(const char* name, const CRuntimeClass* runtim
 }
 
 bool CBrowsableObj::IsSearchResult(bool key_matches, const CRuntimeClass* runtime_class) const {
-  return key_matches && (!runtime_class || IsKindOf(runtime_class)) && !IsKindOf(ConfigurationClass());
+  return key_matches && (!runtime_class || IsKindOf(runtime_class)) && !IsKindOf(model::ConfigurationClass());
 }
 
 HICON CBrowsableObj::GetIcon(int small) { return small ? m_hSmallIcon : m_hLargeIcon; }
@@ -132,7 +130,7 @@ void CBrowsableObj::ResetParent(CBrowsableObj* parent) {
 
 void CBrowsableObj::InvalidateAll(int keep_targets) {
   m_Id = kUnassignedId;
-  const CRuntimeClass* target_class = keep_targets ? TargetClass() : nullptr;
+  const CRuntimeClass* target_class = keep_targets ? model::TargetClass() : nullptr;
   for (int index = 0; index < kListCount; ++index) {
     CObList* list = GetListByIndex(index);
     if (!list) continue;
@@ -160,6 +158,12 @@ void CBrowsableObj::LoadFields(CZelRecordset* recordset) {
   DoExchange(&exchange);
 }
 
+DWORD CBrowsableObj::GetConfigId() const {
+  // A configuration is a browsable object through single inheritance (group, node), so the base
+  // part starts where the object does; the link keeps its own type for callers.
+  return m_pConfig ? reinterpret_cast<const CBrowsableObj*>(m_pConfig)->GetId() : 0;
+}
+
 CObList* CBrowsableObj::GetListByIndex(int index) {
   switch (index) {
     case 0: return GetNodes();
@@ -179,7 +183,13 @@ void CBrowsableObj::AddListItem(CObList* list, CBrowsableObj* object) {
   list->AddTail(object);
 }
 
+void CBrowsableObj::AddNode(CNodeObj* node) { AddListItem(GetNodes(), node); }
+
+void CBrowsableObj::AddTarget(CTargetObj* target) { AddListItem(GetTargets(), target); }
+
 void CBrowsableObj::AddRecipient(CNetworkObj* recipient) { AddListItem(GetRights(), recipient); }
+
+void CBrowsableObj::AddHiddenNode(CNodeObj* node) { AddListItem(GetHiddenNodes(), node); }
 
 void CBrowsableObj::EmptyList(CObList* list) {
   if (!list) return;

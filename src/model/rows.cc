@@ -1,5 +1,6 @@
 #include "model/rows.h"
 
+#include "tavobj/engine/status.h"
 #include "tavobj/zel_database.h"
 #include "tavobj/zel_field_info.h"
 #include "tavobj/zel_recordset.h"
@@ -35,6 +36,36 @@ bool StandsOnRow(CZelRecordset* recordset, const char* key_field, DWORD id) {
   if (recordset->GetAbsolutePosition() == 0 || !recordset->Edit()) return false;
   CZelFieldInfo key = recordset->GetFieldInfo(key_field);
   return key.HasBuffer() && key.AsDWord() == id;
+}
+
+DWORD FieldDWord(CZelRecordset* recordset, const char* field) { return recordset->GetFieldInfo(field).AsDWord(); }
+
+bool WalkRowsWithKey(CZelRecordset* recordset, int index, const char* key_field, DWORD key,
+                     const std::function<Walk(CZelRecordset*)>& visit) {
+  if (!SeekById(recordset, index, key_field, key)) {
+    const WORD status = recordset->GetLastError();
+    return status == kZdbKeyNotFound || status == kZdbEndOfTable;
+  }
+  while (true) {
+    if (!recordset->Edit()) return false;
+    if (FieldDWord(recordset, key_field) != key) return true;
+    if (visit(recordset) == Walk::kStop) return true;
+    // A visitor that shared the recordset may have left another index selected.
+    recordset->SelectIndex(index);
+    if (!recordset->MoveNext()) return recordset->GetLastError() == kZdbEndOfTable;
+  }
+}
+
+bool DeleteRowsWithKey(CZelRecordset* recordset, int index, const char* key_field, DWORD key,
+                       const std::function<bool(CZelRecordset*)>& wanted) {
+  bool deleted_all = true;
+  const bool ended = WalkRowsWithKey(recordset, index, key_field, key, [&](CZelRecordset* row) {
+    if (wanted && !wanted(row)) return Walk::kContinue;
+    if (row->Delete()) return Walk::kContinue;
+    deleted_all = false;
+    return Walk::kStop;
+  });
+  return ended && deleted_all;
 }
 
 }  // namespace model

@@ -2,6 +2,8 @@
 #ifndef TAVOBJ_MODEL_ROWS_H_
 #define TAVOBJ_MODEL_ROWS_H_
 
+#include <functional>
+
 #include "tavobj/platform/types.h"
 
 class CZelDatabase;
@@ -36,6 +38,27 @@ bool SeekById(CZelRecordset* recordset, int index, const char* key_field, DWORD 
 // True when the cursor stands on a record whose `key_field` equals `id` (the record is read
 // again into the field buffers to tell).
 bool StandsOnRow(CZelRecordset* recordset, const char* key_field, DWORD id);
+
+// The 32-bit value of `field` in the record read last (0 when the table has no such field).
+DWORD FieldDWord(CZelRecordset* recordset, const char* field);
+
+// What a row visitor asks of the walk.
+enum class Walk { kContinue, kStop };
+
+// Walks the records whose `key_field` equals `key`, in the order of `index`, calling `visit` with
+// each one read into the field buffers. The visitor may update or delete the record it is given
+// (the cursor keeps its place) and may run operations that share the recordset: the index is
+// selected again before every step. Returns true when the walk ended normally (no such record,
+// another key, the end of the table, or kStop), false on an engine error, whose status stays in the
+// recordset's last error.
+bool WalkRowsWithKey(CZelRecordset* recordset, int index, const char* key_field, DWORD key,
+                     const std::function<Walk(CZelRecordset*)>& visit);
+
+// Deletes the records whose `key_field` equals `key` (in the order of `index`) for which `wanted`
+// is true, or all of them when `wanted` is empty. Stops at the first delete that fails, so a
+// store that refuses deletes cannot keep it going round. True when every wanted record is gone.
+bool DeleteRowsWithKey(CZelRecordset* recordset, int index, const char* key_field, DWORD key,
+                       const std::function<bool(CZelRecordset*)>& wanted = {});
 
 }  // namespace model
 

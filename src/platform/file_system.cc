@@ -29,6 +29,13 @@ class PosixFileSystem : public FileSystem {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
 
+  bool FileSize(const std::string& path, std::uint64_t* size) override {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return false;
+    *size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+
   bool ListDirectory(const std::string& path, std::vector<std::string>* names) override {
     names->clear();
     DIR* dir = ::opendir(path.c_str());

@@ -22,6 +22,9 @@ class FileSystem {
   virtual int OpenFile(const std::string& path, int flags, int mode) = 0;
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsDirectory(const std::string& path) = 0;
+  // The size in bytes of what the path names (a file, a folder, a device), without opening it;
+  // false when it does not exist.
+  virtual bool FileSize(const std::string& path, std::uint64_t* size) = 0;
   // The names in a folder, without "." and "..". False when it cannot be read.
   virtual bool ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
   // Creates the folder and its missing parents; true when it exists afterwards.
@@ -56,6 +59,7 @@ class ForwardingFileSystem : public FileSystem {
   int OpenFile(const std::string& path, int flags, int mode) override { return target_->OpenFile(path, flags, mode); }
   bool Exists(const std::string& path) override { return target_->Exists(path); }
   bool IsDirectory(const std::string& path) override { return target_->IsDirectory(path); }
+  bool FileSize(const std::string& path, std::uint64_t* size) override { return target_->FileSize(path, size); }
   bool ListDirectory(const std::string& path, std::vector<std::string>* names) override {
     return target_->ListDirectory(path, names);
   }

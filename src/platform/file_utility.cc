@@ -27,6 +27,11 @@ BOOL FileExists(const char* path) {
   return ToHostPath(path, &host_path) && FileSystem::Default()->Exists(host_path);
 }
 
+bool FileFindSize(const char* path, std::uint64_t* size) {
+  std::string host_path;
+  return ToHostPath(path, &host_path) && FileSystem::Default()->FileSize(host_path, size);
+}
+
 WORD FileDelete(const char* path) {
   std::string host_path;
   if (!ToHostPath(path, &host_path)) return 1;

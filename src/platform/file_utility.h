@@ -3,12 +3,17 @@
 #ifndef TAVOBJ_PLATFORM_FILE_UTILITY_H_
 #define TAVOBJ_PLATFORM_FILE_UTILITY_H_
 
+#include <cstdint>
+
 #include "tavobj/platform/types.h"
 
 namespace platform {
 
 // TRUE when the path names an existing file or folder.
 BOOL FileExists(const char* path);
+// The size in bytes of the file the path names, as the desktop platform's file find gives it;
+// false when there is no such file.
+bool FileFindSize(const char* path, std::uint64_t* size);
 // Deletes a file; 0 on success.
 WORD FileDelete(const char* path);
 // Creates a folder and its missing parents; 0 when it exists afterwards.

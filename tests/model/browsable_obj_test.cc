@@ -1,13 +1,15 @@
 // The browsable object base: ordinals, links, tree search and walks, icons, copies.
 //
-// The node classes of configurations are not used here: small holder classes of the test's own
+// Groups and configurations are not used here: small holder classes of the test's own
 // give the base the lists that each case needs.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tavobj/browsable_obj.h"
+#include "tavobj/item_obj.h"
 #include "tavobj/network_obj.h"
+#include "tavobj/target_obj.h"
 #include "tavobj/platform/icon.h"
 
 namespace {
@@ -165,6 +167,33 @@ TEST(BrowsableObjTest, InvalidateAllAndStripRightsWalkEveryList) {
   EXPECT_TRUE(root.GetRights()->IsEmpty());
   EXPECT_TRUE(group->GetRights()->IsEmpty());
   EXPECT_EQ(root.GetNodes()->GetCount(), 1);
+}
+
+TEST(BrowsableObjTest, InvalidateAllCanKeepTheTargetsIds) {
+  // Targets are shared through the application pool: a tree stored afresh keeps naming them.
+  Holder root("root");
+  root.SetId(1);
+  auto* item = new CItemObj("item", nullptr);
+  item->SetId(2);
+  root.AddNode(item);
+  for (DWORD id : {30u, 31u}) {
+    auto* target = new CTargetObj;
+    target->SetId(id);
+    item->AddTarget(target);
+  }
+  auto* user = new CNetworkObj("user", nullptr);
+  user->SetId(4);
+  item->AddRecipient(user);
+
+  root.InvalidateAll(TRUE);
+  EXPECT_FALSE(root.IsValid());
+  EXPECT_FALSE(item->IsValid());
+  EXPECT_FALSE(user->IsValid());
+  for (POSITION position = item->GetTargets()->GetHeadPosition(); position;) {
+    EXPECT_TRUE(static_cast<CBrowsableObj*>(item->GetTargets()->GetNext(position))->IsValid());
+  }
+  root.InvalidateAll(FALSE);
+  EXPECT_FALSE(static_cast<CBrowsableObj*>(item->GetTargets()->GetHead())->IsValid());
 }
 
 HICON SolidIcon(int size) {

@@ -1,0 +1,21 @@
+#include "model/child_lists.h"
+
+#include "tavobj/platform/archive.h"
+
+namespace model {
+
+void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, const CRuntimeClass* element_class) {
+  if (archive.IsStoring()) {
+    list->Serialize(archive);
+    return;
+  }
+  DWORD count = 0;
+  archive >> count;
+  for (DWORD i = 0; i < count; ++i) {
+    CObject* element = archive.ReadObject(element_class);
+    if (element == nullptr) throw CArchiveException(CArchiveException::badClass);
+    owner->AddListItem(list, static_cast<CBrowsableObj*>(element));
+  }
+}
+
+}  // namespace model

@@ -1,0 +1,41 @@
+// Test fixture for the model classes: a fresh store in the test's platform root, and plain views of
+// its rows for checking what the objects wrote.
+#ifndef TAVOBJ_TESTS_SUPPORT_MODEL_STORE_H_
+#define TAVOBJ_TESTS_SUPPORT_MODEL_STORE_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tavobj/tav_database.h"
+
+namespace test {
+
+// One record: field name -> the field's value as text.
+using Row = std::map<std::string, std::string>;
+
+class ModelStoreTest : public PlatformTest {
+ protected:
+  ModelStoreTest();
+
+  std::string StorePath() const { return root_.File("DESKTOPS.TAV"); }
+
+  // The records of `table` whose `key_field` equals `key`, in the order of index `index`.
+  std::vector<Row> RowsWithKey(const char* table, int index, const char* key_field, DWORD key);
+  // Every record of `table`, in the order of its default index.
+  std::vector<Row> AllRows(const char* table);
+  // Adds a record with the given fields (values as text, converted to each field's type); the
+  // other fields are zero. Nothing checks that the rows fit together: tests make damaged stores
+  // with it.
+  void AddRow(const char* table, const Row& fields);
+  // Deletes the first record of `table` whose `key_field` equals `key` (index `index`); false when
+  // there is none.
+  bool DeleteRow(const char* table, int index, const char* key_field, DWORD key);
+
+  CTavDatabase database_;
+};
+
+}  // namespace test
+
+#endif  // TAVOBJ_TESTS_SUPPORT_MODEL_STORE_H_
