@@ -1,7 +1,6 @@
 #include "tavobj/target_obj.h"
 
 #include <cstdint>
-#include <iterator>
 
 #include "model/export_lines.h"
 #include "model/link_rows.h"
@@ -14,6 +13,7 @@
 #include "tavobj/zel_field_exchange.h"
 #include "tavobj/zel_field_info.h"
 #include "tavobj/zel_recordset.h"
+#include "util/program_codes.h"
 
 IMPLEMENT_SERIAL(CTargetObj, CBrowsableObj, 1)
 
@@ -37,23 +37,6 @@ constexpr int kTargetsByHashIndex = 22;
 constexpr UINT kPathLabelId = 12050;
 constexpr UINT kPlatformLineId = 12058;
 constexpr UINT kMachineLineId = 12064;
-constexpr UINT kUnknownWordId = 12057;
-
-// The report's word for a platform or machine code: the first exact match, else "UNKNOWN".
-struct CodeWord {
-  DWORD code;
-  UINT word_id;
-};
-constexpr CodeWord kPlatformWords[] = {{1, 12051}, {2, 12052}, {4, 12053}, {8, 12054}, {16, 12055}, {64, 12056}};
-constexpr CodeWord kMachineWords[] = {{1, 12059}, {2, 12060}, {16, 12061}, {32, 12062}, {256, 12063}};
-
-template <std::size_t N>
-CStringExt WordFor(DWORD code, const CodeWord (&words)[N]) {
-  for (const CodeWord& word : words) {
-    if (word.code == code) return CStringExt(word.word_id, nullptr);
-  }
-  return CStringExt(kUnknownWordId, nullptr);
-}
 
 // The TargetId of the first Targets row whose command line is `form` (found by its hash, then
 // compared whole without regard to case), or kUnassignedId.
@@ -133,8 +116,8 @@ void CTargetObj::Serialize(CArchive& archive) {
 void CTargetObj::Export(CFile& file, int indent) {
   model::WriteLine(file, indent, CStringExt(kPathLabelId, nullptr));
   CBrowsableObj::Export(file, indent);
-  model::WriteLine(file, indent, model::FormatLabel(kPlatformLineId, WordFor(m_Platform, kPlatformWords).c_str()));
-  model::WriteLine(file, indent, model::FormatLabel(kMachineLineId, WordFor(m_Machine, kMachineWords).c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(kPlatformLineId, util::PlatformReportWord(m_Platform).c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(kMachineLineId, util::MachineReportWord(m_Machine).c_str()));
 }
 
 void CTargetObj::DoExchange(CZelFieldExchange* exchange) {

@@ -223,6 +223,13 @@ TEST_F(ItemFromFileTest, ProgramTakesItsInternalNameDescriptionAndIcon) {
   EXPECT_EQ(item.m_IconPath, Fixture("exe/app32.exe").c_str());
   EXPECT_TRUE(item.m_Arguments.IsEmpty());
 
+  // A program of this host has no extension and no version information: its file name names it.
+  CItemObj native(CPathSpec("/usr/bin/env"));
+  EXPECT_EQ(native.GetName(), "Env");
+  EXPECT_EQ(CommandLines(native), (std::vector<std::string>{"/usr/bin/env"}));
+  EXPECT_TRUE(native.m_Arguments.IsEmpty());
+  EXPECT_EQ(static_cast<CTargetObj*>(native.GetTargets()->GetHead())->m_Platform, 0x0080u);
+
   // A program that is not there still gives a target, named after its file.
   CItemObj missing(CPathSpec("C:\\nowhere\\TOOL.EXE"));
   EXPECT_EQ(missing.GetName(), "Tool");
@@ -243,6 +250,12 @@ TEST_F(ItemFromFileTest, DocumentOpensThroughTheProgramOfItsType) {
   ASSERT_EQ(item.GetTargets()->GetCount(), 1);
   EXPECT_EQ(CPathSpec(CommandLines(item)[0].c_str()).GetFileExe().CompareNoCase("VIEWER.EXE"), 0);
   EXPECT_EQ(item.m_Description, "Inventory Suite");
+
+  // A program of this host is a program whatever its name says.
+  std::filesystem::copy_file("/usr/bin/env", root_.File("d/BIN/report.inv"));
+  CItemObj native(CPathSpec("D:\\BIN\\report.inv"));
+  EXPECT_EQ(CommandLines(native), (std::vector<std::string>{"D:\\BIN\\report.inv"}));
+  EXPECT_TRUE(native.m_Arguments.IsEmpty());
 
   // Without an association the document is its own target.
   CItemObj unknown(CPathSpec("D:\\DOCS\\notes.xyz"));

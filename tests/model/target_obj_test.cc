@@ -31,6 +31,12 @@ TEST(TargetObjTest, ExtractInfoReadsTheProgramFile) {
   EXPECT_EQ(copy.m_Version, "1.2");
   EXPECT_EQ(copy.m_ByteCount, 14848u);
 
+  // A program of this host: its platform and the machine of its ELF header.
+  CTargetObj native("/usr/bin/env", nullptr);
+  EXPECT_EQ(native.m_Platform, 0x0080u);
+  EXPECT_NE(native.m_Machine, 0u);
+  EXPECT_GT(native.m_ByteCount, 0u);
+
   // A path that names no file changes only the name.
   target.ExtractInfo("C:\\nowhere\\tool.exe");
   EXPECT_EQ(target.GetName(), "C:\\nowhere\\tool.exe");
@@ -46,7 +52,8 @@ TEST(TargetObjTest, ExportNamesPlatformAndMachineByExactValue) {
   } cases[] = {
       {1, 1, "DOS", "INTEL 8086"},     {2, 2, "BATCH", "X86"},          {4, 16, "WIN16", "MIPS R3000"},
       {8, 32, "WIN95", "MIPS R4000"},  {16, 256, "WINNT", "DEC ALPHA"}, {64, 0, "OS2", "UNKNOWN"},
-      {32, 4, "UNKNOWN", "UNKNOWN"},   {0x18, 3, "UNKNOWN", "UNKNOWN"},
+      {32, 4, "UNKNOWN", "UNKNOWN"},   {0x18, 3, "UNKNOWN", "UNKNOWN"}, {0x80, 0x400, "LINUX", "X86-64"},
+      {0x100, 0, "SCRIPT", "UNKNOWN"},
   };
   for (const Case& c : cases) {
     CTargetObj target;
