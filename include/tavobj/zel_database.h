@@ -31,12 +31,14 @@ class CZelDatabase : public CObject {
   // Closes what is open, then opens the store at `path` (see the engine's ZDBInit; `option2`
   // non-zero opens it exclusively, `readOnly` non-zero for reading only). A store without tables
   // is handed to Create(), whose result is returned. A null handle from the engine gives 0 with
-  // the last error left as it was; any other status counts as open and gives 1.
+  // the engine's reason (ZDBInitError) as the last error; any other status counts as open and
+  // gives 1.
   virtual int Open(const char* path, int option2, int readOnly);
   // Opens again with the remembered path and arguments; 1 at once when already open, 0 when the
   // database was never opened.
   int ReOpen();
   // Destroys every cached recordset, rolls back an open transaction and closes the engine handle.
+  // When the work of a lock still held cannot be committed, the last error is kZdbCommitFailed.
   void Close();
 
   int IsOpen() const { return m_bOpen; }
@@ -47,6 +49,9 @@ class CZelDatabase : public CObject {
   CString GetDatabaseName() const { return m_strDatabaseName; }
   WORD GetLastError() const { return m_wLastError; }
   void SetLastError(WORD status) { m_wLastError = status; }
+  // Makes `status` the last error of the database and of every cached recordset: a failure found
+  // outside their own calls, such as a write lock whose work could not be committed (CZelLock).
+  void ReportFailure(WORD status);
 
   // The engine's validation of the store.
   int IsValid();
@@ -54,7 +59,9 @@ class CZelDatabase : public CObject {
   int CommitTrans();
   int Rollback();
   // Writes the change-marker file: the store's path with the extension ".SEM", holding the time of
-  // the call (32-bit seconds since 1970, UTC) through an archive. Always returns 1.
+  // the call (32-bit seconds since 1970, UTC) through an archive. The new marker replaces the old
+  // one whole. 0 with kZdbMarkerFailed as the last error when it cannot be written (a full disk, a
+  // read-only medium); the old marker, if any, then stays.
   int Commit();
 
   // The cached recordset of `tableName` (exact name), with one more reference; a new one is made,

@@ -2,6 +2,11 @@
 // lifetime of a block. Callers check IsLocked() after construction and skip their work when the
 // lock was refused. A guard with no database, or with a closed one, takes nothing, reports
 // IsLocked() true and releases nothing.
+//
+// Ending a write lock commits its work. When that fails (a full disk, an I/O error, a read-only
+// medium; the engine then keeps none of the lock's work), the database and its cached recordsets
+// get the status (kZdbCommitFailed) as their last error. Unlock() ends the lock early and says
+// whether the work was committed.
 #ifndef TAVOBJ_ZEL_LOCK_H_
 #define TAVOBJ_ZEL_LOCK_H_
 
@@ -17,10 +22,14 @@ class CZelLock {
   CZelLock& operator=(const CZelLock&) = delete;
 
   int IsLocked() const { return m_wStatus == 0; }
+  // Ends the lock now (the destructor then does nothing): 1 when its work was committed, or when
+  // there was no lock to end; 0 when the commit failed, with the status reported as above.
+  int Unlock();
 
  private:
   WORD m_wStatus = 0;  // the engine's lock status; 0 means held
   CZelDatabase* m_pDatabase;
+  bool m_bEnded = false;
 };
 
 class CZelReadLock {

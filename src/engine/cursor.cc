@@ -80,6 +80,7 @@ WORD Cursor::CheckWritable() const {
   if (!view_) return kZdbNoTable;
   if (store->read_only()) return kZdbReadOnly;
   if (store->InReadOnlyTransaction()) return kZdbLockConflict;
+  if (store->write_failed()) return kZdbCommitFailed;
   return kZdbOk;
 }
 
@@ -234,7 +235,7 @@ WORD Cursor::Add() {
     return NoteIdInBuffers();
   };
   // The record and its identifier counter change together or not at all.
-  status = view_->table().id_field >= 0 ? store_->Atomically(write) : write();
+  status = store_->NoteWriteResult(view_->table().id_field >= 0 ? store_->Atomically(write) : write());
   if (status == kZdbOk) view_->TakeBuffersAsRecord(position);
   return status;
 }
@@ -255,7 +256,7 @@ WORD Cursor::Update() {
     if (sqlite3_changes(store_->db()) == 0) return kZdbRecordDeleted;
     return NoteIdInBuffers();
   };
-  status = view_->table().id_field >= 0 ? store_->Atomically(write) : write();
+  status = store_->NoteWriteResult(view_->table().id_field >= 0 ? store_->Atomically(write) : write());
   if (status == kZdbOk) view_->TakeBuffersAsRecord(position);  // the place follows the record's new keys
   return status;
 }
@@ -269,7 +270,7 @@ WORD Cursor::Delete() {
   StatementReset reset(remove);
   sqlite3_bind_int64(remove, 1, view_->position());
   int rc = sqlite3_step(remove);
-  if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
+  if (rc != SQLITE_DONE) return store_->NoteWriteResult(StatusFromSqlite(rc));
   if (sqlite3_changes(store_->db()) == 0) return kZdbRecordDeleted;
   // The cursor keeps the deleted record's position and keys, so skips go on from there.
   view_->saved_stamp = 0;

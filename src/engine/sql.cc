@@ -43,6 +43,8 @@ WORD StatusFromSqlite(int result_code) {
       return kZdbDamaged;
     case SQLITE_CANTOPEN:
       return kZdbCannotOpen;
+    case SQLITE_FULL:
+      return kZdbDiskFull;
     default:
       return kZdbIoError;
   }

@@ -48,6 +48,14 @@ const char* ZDBStatusText(WORD status) {
       return "the store was written by a newer version";
     case kZdbNoTables:
       return "the store holds no tables yet";
+    case kZdbCommitFailed:
+      return "the changes could not be committed (disk full, I/O error or read-only medium); none of them is stored";
+    case kZdbReadOnlyMedium:
+      return "the store lies on a read-only medium and can only be opened for reading";
+    case kZdbDiskFull:
+      return "the disk is full; nothing of the write was stored";
+    case kZdbMarkerFailed:
+      return "the change marker beside the store could not be written";
     default:
       return "unknown status";
   }

@@ -47,6 +47,7 @@ Store::~Store() { Close(); }
 WORD Store::Open(const std::string& host_path, DWORD flags) {
   read_only_ = (flags & kZdbOpenReadOnly) != 0;
   exclusive_ = (flags & kZdbOpenExclusive) != 0;
+  write_failed_ = false;
   const StoreFile file = ProbeStoreFile(host_path);
   switch (file) {
     case StoreFile::kForeign:
@@ -62,10 +63,18 @@ WORD Store::Open(const std::string& host_path, DWORD flags) {
     case StoreFile::kStore:
       break;
   }
+  // On a read-only medium nothing can be writing the store: a reader opens it as immutable, since
+  // SQLite could not make the files beside it that a shared open needs. Only a log of changes not
+  // yet in the store file needs the shared open, which reads it when it can.
+  const bool read_only_medium = IsOnReadOnlyMedium(host_path);
+  if (read_only_medium && !read_only_) return kZdbReadOnlyMedium;
+  const bool immutable = read_only_medium && !HasPendingLog(host_path);
   int open_flags = (read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
                    SQLITE_OPEN_EXRESCODE;
   if (file == StoreFile::kMissing) open_flags |= SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(host_path.c_str(), &db_, open_flags, nullptr) != SQLITE_OK) {
+  if (immutable) open_flags |= SQLITE_OPEN_URI;
+  const std::string name = immutable ? ImmutableUri(host_path) : host_path;
+  if (sqlite3_open_v2(name.c_str(), &db_, open_flags, nullptr) != SQLITE_OK) {
     Close();
     return kZdbCannotOpen;
   }
@@ -128,22 +137,31 @@ WORD Store::LoadCatalogue() {
   return status;
 }
 
-void Store::Close() {
-  if (!db_) return;
+WORD Store::Close() {
+  if (!db_) return kZdbOk;
   ResetStreams();
-  while (transactions_ > 0) {
-    Step(kRollbackTo);
-    Step(kRelease);
-    --transactions_;
+  // The work of locks still held is committed; a write lock whose transaction is gone lost it.
+  WORD status = kind_ == Kind::kWrite && (write_failed_ || sqlite3_get_autocommit(db_)) ? kZdbCommitFailed : kZdbOk;
+  if (status == kZdbOk) {
+    while (transactions_ > 0) {
+      Step(kRollbackTo);
+      Step(kRelease);
+      --transactions_;
+    }
+    if (!sqlite3_get_autocommit(db_)) {
+      const bool writing = kind_ == Kind::kWrite;
+      if (Commit() != kZdbOk && writing) status = kZdbCommitFailed;
+    }
   }
-  write_locks_ = read_locks_ = 0;
-  if (!sqlite3_get_autocommit(db_) && Step(kCommit) != kZdbOk && !sqlite3_get_autocommit(db_)) Step(kRollback);
+  transactions_ = write_locks_ = read_locks_ = 0;
+  write_failed_ = false;
   kind_ = Kind::kNone;
   ++serial_;
   statements_.clear();
   for (auto& statement : fixed_) statement = Statement();
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  return status;
 }
 
 const TableDef* Store::FindTable(const char* name_or_number) {
@@ -163,7 +181,7 @@ WORD Store::AddTable(const tagSCHMTBLENTRY& entry) {
   ParsedTableEntry parsed;
   status = ParseTableEntry(&entry, catalogue_, &parsed);
   if (status != kZdbOk) return status;
-  status = Atomically([&] { return WriteTableEntry(db_, parsed); });
+  status = NoteWriteResult(Atomically([&] { return WriteTableEntry(db_, parsed); }));
   if (status != kZdbOk) return status;
   return LoadCatalogue();
 }
@@ -221,6 +239,26 @@ WORD Store::Step(Fixed which) {
   return StatusFromSqlite(rc);
 }
 
+WORD Store::Commit() {
+  WORD status = Step(kCommit);
+  if (status == kZdbOk) return kZdbOk;
+  if (!sqlite3_get_autocommit(db_)) Step(kRollback);
+  return kZdbCommitFailed;
+}
+
+WORD Store::NoteWriteResult(WORD status) {
+  if (kind_ != Kind::kWrite || write_failed_) return status;  // outside a lock each write stands alone
+  const bool storage_failure = status == kZdbDiskFull || status == kZdbIoError || status == kZdbReadOnly ||
+                               status == kZdbDamaged || status == kZdbCannotOpen;
+  // SQLite may also have rolled the transaction back on its own after an error.
+  if (!storage_failure && !sqlite3_get_autocommit(db_)) return status;
+  ResetStreams();
+  if (!sqlite3_get_autocommit(db_)) Step(kRollback);
+  write_failed_ = true;
+  ++serial_;
+  return status;
+}
+
 void Store::SetLockTimeout(DWORD milliseconds) {
   if (db_) sqlite3_busy_timeout(db_, milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(milliseconds));
 }
@@ -248,13 +286,14 @@ void Store::ResetStreams() {
 WORD Store::EndIfIdle() {
   if (write_locks_ > 0 || read_locks_ > 0 || transactions_ > 0) return kZdbOk;
   ResetStreams();
+  const bool writing = kind_ == Kind::kWrite;
   kind_ = Kind::kNone;
+  write_failed_ = false;
   ++serial_;
-  // After some errors (disk full, I/O) SQLite has rolled the transaction back already.
-  if (sqlite3_get_autocommit(db_)) return kZdbIoError;
-  WORD status = Step(kCommit);
-  if (status != kZdbOk && !sqlite3_get_autocommit(db_)) Step(kRollback);
-  return status;
+  // After a storage failure the transaction was rolled back, by NoteWriteResult or by SQLite.
+  if (sqlite3_get_autocommit(db_)) return writing ? kZdbCommitFailed : kZdbIoError;
+  WORD status = Commit();
+  return writing || status == kZdbOk ? status : kZdbIoError;
 }
 
 WORD Store::LockWrite() {
@@ -291,6 +330,7 @@ WORD Store::BeginTransaction() {
   if (!db_) return kZdbInvalidHandle;
   if (read_only_) return kZdbReadOnly;
   if (kind_ == Kind::kRead) return kZdbLockConflict;
+  if (write_failed_) return kZdbCommitFailed;
   WORD status = BeginIfIdle(Kind::kWrite);
   if (status != kZdbOk) return status;
   status = Step(kSavepoint);
@@ -308,9 +348,13 @@ WORD Store::EndTransaction(bool commit) {
   if (transactions_ == 0) return kZdbNoTransaction;
   WORD status = kZdbOk;
   ResetStreams();
-  if (!commit) status = Step(kRollbackTo);
-  WORD released = Step(kRelease);
-  if (status == kZdbOk) status = released;
+  if (write_failed_) {
+    status = kZdbCommitFailed;  // the savepoint went with the transaction
+  } else {
+    if (!commit) status = Step(kRollbackTo);
+    WORD released = Step(kRelease);
+    if (status == kZdbOk) status = released;
+  }
   --transactions_;
   ++serial_;
   WORD ended = EndIfIdle();
@@ -323,7 +367,7 @@ std::uint64_t Store::ChangeStamp() const {
 }
 
 DWORD Store::TakeUniqueId(const TableDef& table) {
-  if (!db_ || read_only_ || kind_ == Kind::kRead) return kZdbNoUniqueId;
+  if (!db_ || read_only_ || kind_ == Kind::kRead || write_failed_) return kZdbNoUniqueId;
   WORD status = kZdbOk;
   sqlite3_stmt* take = FixedStatement(kTakeId, &status);
   if (!take) return kZdbNoUniqueId;
@@ -335,7 +379,10 @@ DWORD Store::TakeUniqueId(const TableDef& table) {
       ++serial_;
       return static_cast<DWORD>(sqlite3_column_int64(take, 0));
     }
-    if (rc != SQLITE_DONE) return kZdbNoUniqueId;
+    if (rc != SQLITE_DONE) {
+      NoteWriteResult(StatusFromSqlite(rc));
+      return kZdbNoUniqueId;
+    }
   }
   // The counter has run out (a caller wrote an identifier near the top): take the lowest free one.
   DWORD id = kZdbNoUniqueId;
@@ -349,6 +396,7 @@ DWORD Store::TakeUniqueId(const TableDef& table) {
     sqlite3_bind_int64(restart.get(), 2, id);
     return StatusFromSqlite(sqlite3_step(restart.get()));
   });
+  status = NoteWriteResult(status);
   return status == kZdbOk ? id : kZdbNoUniqueId;
 }
 

@@ -7,6 +7,12 @@
 //   transaction       BEGIN IMMEDIATE when none is open, then a SAVEPOINT; counted
 // and the SQLite transaction ends (COMMIT) when every count is back to 0. A write lock or a
 // transaction under a read lock alone is refused, since a snapshot cannot become a writer safely.
+//
+// Storage failures. A write of a lock or transaction that fails for want of space, an I/O error or
+// a read-only medium undoes everything written since the lock was taken (SQLite may have undone
+// it already), so that the store never keeps a part of a lock's work; every write after it fails
+// with kZdbCommitFailed until the locks end, and the unlock reports kZdbCommitFailed too. A
+// COMMIT that fails is rolled back and reported the same way.
 #ifndef TAVOBJ_ENGINE_STORE_H_
 #define TAVOBJ_ENGINE_STORE_H_
 
@@ -23,6 +29,7 @@
 #include "engine/queries.h"
 #include "engine/sql.h"
 #include "tavobj/engine/schema_types.h"
+#include "tavobj/engine/status.h"
 
 namespace engine {
 
@@ -38,7 +45,8 @@ class Store {
   // store of this engine.
   WORD Open(const std::string& host_path, DWORD flags);
   // Rolls back caller transactions, commits the work of locks still held, and closes the file.
-  void Close();
+  // kZdbOk, or kZdbCommitFailed when that work could not be committed.
+  WORD Close();
   bool is_open() const { return db_ != nullptr; }
   bool read_only() const { return read_only_; }
   sqlite3* db() const { return db_; }
@@ -76,6 +84,13 @@ class Store {
   // transaction of its own when none is open. On a non-zero status everything it wrote is undone.
   template <typename Write>
   WORD Atomically(Write write);
+
+  // True while the writes of the current lock have failed (see Storage failures): every write is
+  // refused with kZdbCommitFailed until the locks end.
+  bool write_failed() const { return write_failed_; }
+  // Takes the result of a write made by a cursor or by this store and returns it; a storage
+  // failure inside a write lock or transaction undoes the lock's work (see Storage failures).
+  WORD NoteWriteResult(WORD status);
 
   // Streams: statements that cursors keep open and step across calls inside a transaction (see
   // Cursor). The store resets them before the transaction ends or rolls back, so that none holds
@@ -116,6 +131,8 @@ class Store {
   WORD LoadCatalogue();
   sqlite3_stmt* FixedStatement(Fixed which, WORD* status);
   WORD Step(Fixed which);
+  // COMMIT; on failure ROLLBACK, and kZdbCommitFailed.
+  WORD Commit();
   void ResetStreams();
   WORD BeginIfIdle(Kind kind);
   WORD EndIfIdle();
@@ -130,6 +147,7 @@ class Store {
   std::unordered_set<sqlite3_stmt*> streams_;
 
   Kind kind_ = Kind::kNone;
+  bool write_failed_ = false;
   int write_locks_ = 0;
   int read_locks_ = 0;
   int transactions_ = 0;
@@ -138,12 +156,13 @@ class Store {
 
 template <typename Write>
 WORD Store::Atomically(Write write) {
+  if (write_failed_) return kZdbCommitFailed;
   bool own = !InTransaction();
   WORD status = own ? Step(kBeginWrite) : Step(kWriteSavepoint);
   if (status != 0) return status;
   status = write();
   if (own) {
-    status = status == 0 ? Step(kCommit) : status;
+    status = status == 0 ? Commit() : status;
     if (status != 0 && !sqlite3_get_autocommit(db_)) Step(kRollback);
   } else if (status != 0) {
     ResetStreams();

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/catalogue.h"
@@ -52,6 +54,35 @@ StoreFile ProbeStoreFile(const std::string& host_path) {
   }
   ::close(fd);
   return result;
+}
+
+bool IsOnReadOnlyMedium(const std::string& host_path) {
+  struct statvfs medium;
+  if (::statvfs(host_path.c_str(), &medium) == 0) return (medium.f_flag & ST_RDONLY) != 0;
+  if (errno != ENOENT) return false;
+  const std::size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  return ::statvfs(folder.c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0;
+}
+
+bool HasPendingLog(const std::string& host_path) {
+  struct stat info;
+  return ::stat((host_path + "-wal").c_str(), &info) == 0 && info.st_size > 0;
+}
+
+std::string ImmutableUri(const std::string& host_path) {
+  // "file://" and an absolute path give an empty authority, so a path beginning "//" stays a path.
+  std::string uri = host_path.empty() || host_path[0] != '/' ? "file:" : "file://";
+  for (unsigned char c : host_path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != 0 && std::strchr("/-._~", c))) {
+      uri += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 }  // namespace engine

@@ -17,6 +17,18 @@ enum class StoreFile {
 
 StoreFile ProbeStoreFile(const std::string& host_path);
 
+// True when the file system that holds `host_path` (for a missing file: its folder) is mounted
+// read-only, so that nothing on this host can be writing the file.
+bool IsOnReadOnlyMedium(const std::string& host_path);
+
+// True when a write-ahead log with content lies beside the store at `host_path`: changes that an
+// immutable open, which reads the store file alone, would not see.
+bool HasPendingLog(const std::string& host_path);
+
+// The SQLite URI that opens the store at `host_path` as immutable: without locks and without
+// looking for changes, as a file on a read-only medium can be read.
+std::string ImmutableUri(const std::string& host_path);
+
 }  // namespace engine
 
 #endif  // TAVOBJ_ENGINE_STORE_FILE_H_

@@ -51,9 +51,9 @@ WORD ZDBDone(ZELDB* handle) {
   if (!handle) return kZdbInvalidHandle;
   engine::Cursor* cursor = AsCursor(handle);
   if (!cursor->owns_store()) return kZdbBadArgument;
-  cursor->raw_store()->Close();
+  const WORD status = cursor->raw_store()->Close();
   delete cursor;
-  return kZdbOk;
+  return status;
 }
 
 WORD ZDBValidateZelDB(ZELDB* handle) {

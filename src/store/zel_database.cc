@@ -2,8 +2,11 @@
 
 #include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 
-#include "platform/file_utility.h"
+#include "platform/file_system.h"
+#include "platform/path_map.h"
 #include "tavobj/path.h"
 #include "tavobj/platform/archive.h"
 #include "tavobj/platform/file.h"
@@ -27,7 +30,10 @@ int CZelDatabase::OpenHandle(const char* path, int option2, int readOnly, bool r
   if (option2) flags |= kZdbOpenExclusive;
   if (readOnly) flags |= kZdbOpenReadOnly;
   ZELDB* handle = ZDBInit(0, path, flags, kZdbInterfaceVersion);
-  if (!handle) return 0;
+  if (!handle) {
+    m_wLastError = ZDBInitError();  // why, so that no failure shows a status of 0
+    return 0;
+  }
   m_pHandle = handle;
   m_wLastError = handle->wInitStatus;
   m_bOpen = 1;
@@ -54,8 +60,16 @@ void CZelDatabase::Close() {
   m_bPrimaryCursorInUse = 0;
   if (m_pHandle) {
     if (m_bInTransaction) Rollback();
-    ZDBDone(m_pHandle);
+    // The work of a lock still held is committed now; a failure there is the caller's to know.
+    if (WORD status = ZDBDone(m_pHandle)) m_wLastError = status;
     m_pHandle = nullptr;
+  }
+}
+
+void CZelDatabase::ReportFailure(WORD status) {
+  m_wLastError = status;
+  for (POSITION position = m_Recordsets.GetHeadPosition(); position;) {
+    static_cast<CZelRecordset*>(m_Recordsets.GetNext(position))->SetLastError(status);
   }
 }
 
@@ -85,17 +99,19 @@ int CZelDatabase::Rollback() {
 int CZelDatabase::Commit() {
   CPathSpec marker(m_strDatabaseName);
   marker.SetExtension(".SEM");
-  if (platform::FileExists(marker)) platform::FileDelete(marker);
   const DWORD now = static_cast<DWORD>(std::time(nullptr));
-  try {
-    CFile file(marker, CFile::modeCreate | CFile::modeWrite);
-    CArchive archive(&file, CArchive::store);
-    archive << now;
-    archive.Close();
-    file.Close();
-  } catch (const CFileException&) {
-    // Other processes then miss one change notice; the commit itself stands.
-  } catch (const CArchiveException&) {
+  CMemFile content;
+  CArchive archive(&content, CArchive::store);
+  archive << now;
+  archive.Close();
+  // The new marker replaces the old one whole, so that a full disk leaves the old one in place
+  // rather than an empty file.
+  std::string host_path;
+  const std::vector<BYTE>& bytes = content.GetData();
+  if (!platform::ToHostPath(marker, &host_path) ||
+      !platform::FileSystem::Default()->WriteFileAtomically(host_path, std::string(bytes.begin(), bytes.end()))) {
+    m_wLastError = kZdbMarkerFailed;  // other processes miss this change notice; the store has it
+    return 0;
   }
   return 1;
 }

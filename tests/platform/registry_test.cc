@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "support/run_as_user.h"
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 
 namespace {
 
@@ -363,6 +364,30 @@ TEST_F(RegistryTest, ForeignAndDamagedFilesFailCleanlyAndStayUntouched) {
     EXPECT_EQ(c.expected, RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Data"));
     EXPECT_TRUE(test::TempDir::ReadFile(hive) == c.content) << "the file was changed";
   }
+}
+
+TEST_F(RegistryTest, AFullDiskFailsAWriteWholeAndTheHiveTakesWritesOnceFreed) {
+  test::TmpfsMount disk(root_.File("registry"), 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Full");
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(disk.FillLeaving(64 * 1024));
+  const std::vector<BYTE> block(16 * 1024, 0x5A);
+  LONG result = ERROR_SUCCESS;
+  int written = 0;
+  for (; written < 100; ++written) {
+    const std::string name = "v" + std::to_string(written);
+    result = RegSetValueEx(key, name.c_str(), 0, REG_BINARY, block.data(), static_cast<DWORD>(block.size()));
+    if (result != ERROR_SUCCESS) break;
+  }
+  ASSERT_EQ(result, ERROR_DISK_FULL) << "after " << written << " values";
+  const std::string failed = "v" + std::to_string(written);
+  EXPECT_EQ(RegQueryValueEx(key, failed.c_str(), nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ValueNames(key).size(), static_cast<std::size_t>(written));
+  disk.RemoveFiller();
+  EXPECT_EQ(SetString(key, failed.c_str(), "now"), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString(key, failed.c_str()), "now");
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, EmptyFileBecomesAHive) {

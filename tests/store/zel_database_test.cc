@@ -40,7 +40,7 @@ TEST(ZelDatabaseOpenTest, FailedOpenLeavesTheObjectClosed) {
   db.SetLastError(77);
   EXPECT_EQ(db.Open(path.c_str(), 0, 0), 0);
   EXPECT_EQ(db.IsOpen(), 0);
-  EXPECT_EQ(db.GetLastError(), 77);  // left as it was
+  EXPECT_EQ(db.GetLastError(), kZdbNotAStore);  // the engine's reason, never a status of 0
   EXPECT_EQ(test::TempDir::ReadFile(path), "not a store");
 }
 
@@ -176,12 +176,14 @@ TEST_F(StoreTest, CommitReplacesTheChangeMarker) {
   EXPECT_LE(written, after);
 }
 
-TEST(ZelDatabaseCommitTest, CommitSucceedsWhenTheMarkerCannotBeWritten) {
+TEST(ZelDatabaseCommitTest, AMarkerThatCannotBeWrittenIsReported) {
   SampleDatabase db;
   test::TempDir dir;
   std::filesystem::create_directory(dir.File("store.SEM"));  // a folder where the marker goes
   ASSERT_EQ(db.Open(dir.File("store.tav").c_str(), 0, 0), 1);
-  EXPECT_EQ(db.Commit(), 1);
+  EXPECT_EQ(db.Commit(), 0);
+  EXPECT_EQ(db.GetLastError(), kZdbMarkerFailed);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("store.SEM")));
 }
 
 TEST_F(StoreTest, LocksGuardTheStoreAgainstAnotherHandle) {

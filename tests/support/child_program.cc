@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace test {
 
-ChildProgram::ChildProgram(const std::string& name, const std::vector<std::string>& args) {
+ChildProgram::ChildProgram(const std::string& name, const std::vector<std::string>& args, bool with_errors) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
   std::string path = TestProgramPath(name);
@@ -28,6 +28,7 @@ ChildProgram::ChildProgram(const std::string& name, const std::vector<std::strin
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  if (with_errors) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
   pid_t pid = -1;
   if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
@@ -83,8 +84,8 @@ int ChildProgram::Wait() {
   return -1;
 }
 
-std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code) {
-  ChildProgram tavctl("../tools/tavctl/tavctl", args);
+std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code, bool with_errors) {
+  ChildProgram tavctl("../tools/tavctl/tavctl", args, with_errors);
   std::vector<std::string> lines;
   if (!tavctl.started()) return lines;
   for (std::string line = tavctl.ReadLine(); !line.empty(); line = tavctl.ReadLine()) lines.push_back(line);

@@ -12,8 +12,9 @@ namespace test {
 
 class ChildProgram {
  public:
-  // Starts TestProgramPath(name) with `args`. started() tells whether it runs.
-  ChildProgram(const std::string& name, const std::vector<std::string>& args);
+  // Starts TestProgramPath(name) with `args`. started() tells whether it runs. With `with_errors`
+  // its standard error output is read as well, mixed into the lines of its output.
+  ChildProgram(const std::string& name, const std::vector<std::string>& args, bool with_errors = false);
   // Kills the child if it still runs and reaps it.
   ~ChildProgram();
   ChildProgram(const ChildProgram&) = delete;
@@ -35,7 +36,8 @@ class ChildProgram {
 
 // Runs tavctl (built beside the tests) with `args` to its end: the lines it printed, up to the first
 // empty one, and its exit code in *exit_code (left as it was when tavctl could not be started).
-std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code);
+// With `with_errors` the lines it wrote to standard error are among them.
+std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code, bool with_errors = false);
 
 }  // namespace test
 

@@ -60,7 +60,8 @@ int RunDemo(const std::vector<const char*>&) {
   {
     CTavDatabase database;
     if (!database.Open("D:\\DESKTOPS.TAV", 0, 0)) {
-      std::printf("cannot build the store (status %u)\n", database.GetLastError());
+      std::printf("cannot build the store: %s (status %u)\n", ZDBStatusText(database.GetLastError()),
+                  database.GetLastError());
       std::filesystem::remove_all(root);
       return 1;
     }

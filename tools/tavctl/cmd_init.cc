@@ -16,12 +16,13 @@ int RunInit(const std::vector<const char*>& args) {
   CStringExt path = args.empty() ? CStringExt(CTavDatabase::kDefaultFileNameId, nullptr) : CStringExt(args[0]);
   CTavDatabase database;
   if (!database.Open(path, 0, 0)) {
-    std::fprintf(stderr, "tavctl: cannot open or build the store %s (status %u)\n", path.c_str(),
-                 database.GetLastError());
+    std::fprintf(stderr, "tavctl: cannot open or build the store %s: %s (status %u)\n", path.c_str(),
+                 ZDBStatusText(database.GetLastError()), database.GetLastError());
     return 1;
   }
   if (!database.IsValid()) {
-    std::fprintf(stderr, "tavctl: %s does not validate (status %u)\n", path.c_str(), database.GetLastError());
+    std::fprintf(stderr, "tavctl: %s does not validate: %s (status %u)\n", path.c_str(),
+                 ZDBStatusText(database.GetLastError()), database.GetLastError());
     return 1;
   }
   DWORD table_count = 0, number = 0;

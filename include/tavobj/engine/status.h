@@ -30,6 +30,11 @@ constexpr WORD kZdbNotAStore = 19;         // ZDBInit: the file exists but is no
 constexpr WORD kZdbCannotOpen = 20;        // ZDBInit: the file cannot be opened or created
 constexpr WORD kZdbNewerFormat = 21;       // ZDBInit: the store was written by a newer engine
 constexpr WORD kZdbNoTables = 22;          // the store holds no tables yet
+constexpr WORD kZdbCommitFailed = 23;      // a write lock's or transaction's work could not be committed
+                                           // (disk full, I/O error, read-only medium): none of it is stored
+constexpr WORD kZdbReadOnlyMedium = 24;    // ZDBInit: the store's medium is read-only; open it read-only
+constexpr WORD kZdbDiskFull = 25;          // a write found no space left; nothing of it was stored
+constexpr WORD kZdbMarkerFailed = 26;      // the change marker beside the store could not be written
 
 // A short English description of `status`, for logs and tools; never null.
 const char* ZDBStatusText(WORD status);

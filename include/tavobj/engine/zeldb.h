@@ -17,7 +17,11 @@
 // (find). A record's position (ZDBRecordGet) never changes while the record exists.
 //
 // Locks. ZDBFileLock takes the write lock: a write transaction on the store, so that no other
-// handle (in this or another process) can write until ZDBFileUnlock commits it. ZDBReadLock takes
+// handle (in this or another process) can write until ZDBFileUnlock commits it. A lock's work is
+// stored whole or not at all: when a write under it fails for want of space, an I/O error or a
+// read-only medium, everything written under the lock is undone, later writes under it fail with
+// kZdbCommitFailed, and so does ZDBFileUnlock; a commit that fails at the unlock returns
+// kZdbCommitFailed as well. Once the lock has ended the store takes writes again. ZDBReadLock takes
 // the read lock: a consistent snapshot that other handles' commits do not change until
 // ZDBReadUnlock. Both nest within one handle (a count per kind); a read lock inside a write lock
 // is granted at once; a write lock inside a read lock only is refused (kZdbLockConflict). A lock
@@ -40,6 +44,8 @@
 // through the platform's drive and share tables; a native path is taken as it is. A missing file
 // (or an empty one) becomes a new store holding no tables (status kZdbNoTables). A file that is not
 // a store of this engine is never written: ZDBInit fails and leaves it byte for byte as it was.
+// On a file system mounted read-only a store opens for reading only (as immutable: nothing on the
+// host can be writing it); a read-write open there fails with kZdbReadOnlyMedium.
 //
 // Threads. A store and its cursors belong to one thread at a time.
 #ifndef TAVOBJ_ENGINE_ZELDB_H_
@@ -99,7 +105,8 @@ WORD ZDBInitError();
 // Closes the store of a handle from ZDBInit and frees the handle. Open caller transactions are
 // rolled back; the work of a lock still held is committed. Cursors from SchmOpenTable stay
 // allocated (free them with SchmCloseTable) but report kZdbInvalidHandle from then on.
-// A cursor from SchmOpenTable is refused with kZdbBadArgument.
+// A cursor from SchmOpenTable is refused with kZdbBadArgument. kZdbCommitFailed when the work of a
+// lock still held could not be committed (the handle is freed all the same).
 WORD ZDBDone(ZELDB* handle);
 // Checks the store: the file's integrity and the catalogue against the SQL tables and indexes.
 // kZdbOk, or kZdbDamaged.
