@@ -18,17 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.Seek(static_cast<LONG>(after_signature), CFile::begin);
     util::ReadPeMachine(file);
   }
+  util::MemoryBytes input{util::ByteSpan(data, size)};
   util::ExeResources resources;
-  if (resources.Open(util::ByteSpan(data, size))) {
+  if (resources.Open(input)) {
     for (std::uint16_t type : {util::kResourceGroupIcon, util::kResourceIcon, util::kResourceVersion}) {
       // A few entries by index and by name: enough to reach every reading path.
       std::vector<util::ResourceName> names = resources.Names(type);
       for (std::size_t i = 0; i < names.size() && i < 8; ++i) {
-        util::ByteSpan found;
-        if (resources.FindAt(type, i, &found) && found.size() > 0) {
-          volatile std::uint8_t last = found.data()[found.size() - 1];  // must lie inside the input
-          (void)last;
-        }
+        std::vector<std::uint8_t> found;
+        resources.FindAt(type, i, &found);
         resources.Find(type, names[i], &found);
       }
     }

@@ -12,9 +12,10 @@ TAVOBJ_FUZZ_SEED_CORPUS()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   util::ByteSpan bytes(data, size);
+  const util::MemoryBytes file(bytes);
   for (int index : {0, 1, -1}) {
     HICON large = nullptr, small = nullptr;
-    util::ExtractFileIcons(bytes, index, &large, &small);
+    util::ExtractFileIcons(file, index, &large, &small);
     DestroyIcon(large);
     DestroyIcon(small);
   }

@@ -76,13 +76,11 @@ FileSystem* FileSystem::Default() {
 
 void FileSystem::SetDefault(FileSystem* file_system) { installed.store(file_system); }
 
-int FileSystem::OpenRegularFile(const std::string& path, std::size_t max_bytes) {
-  // Look before opening: opening some devices acts on them (a tape rewinds when it is closed).
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? -EISDIR : -ENXIO;
-  // The path may have been replaced since; a non-blocking open returns at once whatever it names.
+int FileSystem::OpenRegularFile(const std::string& path, std::size_t max_bytes, std::uint64_t* size) {
+  // A non-blocking open returns at once whatever the path names; what it is decides afterwards.
   int fd = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return fd;
+  struct stat info;
   int error = 0;
   if (::fstat(fd, &info) != 0) {
     error = errno;
@@ -90,11 +88,11 @@ int FileSystem::OpenRegularFile(const std::string& path, std::size_t max_bytes) 
     error = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
   } else if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
     error = EFBIG;
-  } else {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
   }
-  if (error == 0) return fd;
+  if (error == 0) {
+    if (size) *size = static_cast<std::uint64_t>(info.st_size);
+    return fd;
+  }
   ::close(fd);
   return -error;
 }

@@ -35,11 +35,12 @@ class FileSystem {
 
   // Opens a file that outside input names, for reading, without ever blocking: a FIFO, socket or
   // device (also behind a symbolic link) could otherwise hold the caller for good. Returns the
-  // descriptor (close-on-exec, blocking reads) of a regular file of at most `max_bytes` bytes, or
-  // -errno: -EISDIR for a folder, -ENXIO for anything else that is not a regular file, -EFBIG for a
-  // larger file, or the error of the open itself. The caller closes the descriptor, and still
-  // bounds its reads: the file may grow after the check.
-  int OpenRegularFile(const std::string& path, std::size_t max_bytes = SIZE_MAX);
+  // descriptor (close-on-exec; O_NONBLOCK, which reads of a regular file ignore) of a regular file
+  // of at most `max_bytes` bytes, or -errno: -EISDIR for a folder, -ENXIO for anything else that is
+  // not a regular file, -EFBIG for a larger file, or the error of the open itself. The caller
+  // closes the descriptor, and still bounds its reads: the file may grow after the check. *size,
+  // when given, receives the file's size at the check.
+  int OpenRegularFile(const std::string& path, std::size_t max_bytes = SIZE_MAX, std::uint64_t* size = nullptr);
 
   // Whole-file helpers over OpenFile. ReadFile reads a regular file (OpenRegularFile) and refuses
   // one larger than max_bytes.

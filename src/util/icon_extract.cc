@@ -13,9 +13,9 @@ namespace {
 template <class ImageOf>
 HICON MakeIcon(const std::vector<IconEntry>& entries, int size, ImageOf image_of) {
   const int chosen = ChooseIconEntry(entries, size);
-  ByteSpan image;
+  std::vector<std::uint8_t> image;
   IconPixels pixels;
-  if (chosen < 0 || !image_of(entries[chosen], &image) || !DecodeIconImage(image, &pixels)) return nullptr;
+  if (chosen < 0 || !image_of(entries[chosen], &image) || !DecodeIconImage(ByteSpan(image), &pixels)) return nullptr;
   return MakeIconOfSize(pixels, size);
 }
 
@@ -32,18 +32,21 @@ IconSource MakeBoth(const std::vector<IconEntry>& entries, ImageOf image_of, HIC
 
 }  // namespace
 
-IconSource ExtractFileIcons(ByteSpan file, int index, HICON* large, HICON* small) {
+IconSource ExtractFileIcons(const ByteSource& file, int index, HICON* large, HICON* small) {
   *large = *small = nullptr;
   std::vector<IconEntry> entries;
   if (ParseIconFile(file, &entries)) {
     if (index != 0) return IconSource::kNoIcon;
-    return MakeBoth(entries, [&](const IconEntry& entry, ByteSpan* image) { return IconFileImage(file, entry, image); },
+    return MakeBoth(entries,
+                    [&](const IconEntry& entry, std::vector<std::uint8_t>* image) {
+                      return IconFileImage(file, entry, image);
+                    },
                     large, small);
   }
   if (!ExeResources::IsImage(file)) return IconSource::kNotASource;
   ExeResources resources;
   if (!resources.Open(file)) return IconSource::kNoIcon;
-  ByteSpan group;
+  std::vector<std::uint8_t> group;
   bool found = false;
   if (index < 0) {
     found = index >= -0xFFFF &&
@@ -51,9 +54,9 @@ IconSource ExtractFileIcons(ByteSpan file, int index, HICON* large, HICON* small
   } else {
     found = resources.FindAt(kResourceGroupIcon, static_cast<std::size_t>(index), &group);
   }
-  if (!found || !ParseGroupIcon(group, &entries)) return IconSource::kNoIcon;
+  if (!found || !ParseGroupIcon(ByteSpan(group), &entries)) return IconSource::kNoIcon;
   return MakeBoth(entries,
-                  [&](const IconEntry& entry, ByteSpan* image) {
+                  [&](const IconEntry& entry, std::vector<std::uint8_t>* image) {
                     return entry.location <= 0xFFFF &&
                            resources.Find(kResourceIcon, ResourceName::FromId(static_cast<std::uint16_t>(entry.location)), image);
                   },

@@ -4,7 +4,7 @@
 #define TAVOBJ_UTIL_ICON_EXTRACT_H_
 
 #include "tavobj/platform/types.h"
-#include "util/byte_span.h"
+#include "util/byte_source.h"
 
 namespace util {
 
@@ -14,11 +14,12 @@ enum class IconSource {
   kIcon,        // both icons were made
 };
 
-// Extracts icon `index` of the file held in `file`: for an executable the index-th group icon in
-// the order of its resource directory, or with a negative index the group icon whose id is -index;
-// for an icon file index 0. On kIcon, *large (32 x 32) and *small (16 x 16) are new icons that the
-// caller owns, each made from the image that suits its size best; otherwise both are null.
-IconSource ExtractFileIcons(ByteSpan file, int index, HICON* large, HICON* small);
+// Extracts icon `index` of `file`, reading its directories and the images it needs: for an
+// executable the index-th group icon in the order of its resource directory, or with a negative
+// index the group icon whose id is -index; for an icon file index 0. On kIcon, *large (32 x 32) and
+// *small (16 x 16) are new icons that the caller owns, each made from the image that suits its
+// size best; otherwise both are null.
+IconSource ExtractFileIcons(const ByteSource& file, int index, HICON* large, HICON* small);
 
 }  // namespace util
 

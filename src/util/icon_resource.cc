@@ -62,12 +62,19 @@ void DecodeMask(ByteSpan mask, int width, int height, std::size_t stride, std::v
 
 }  // namespace
 
-bool ParseIconFile(ByteSpan file, std::vector<IconEntry>* entries) { return ParseDirectory(file, 16, entries); }
+bool ParseIconFile(const ByteSource& file, std::vector<IconEntry>* entries) {
+  entries->clear();
+  std::vector<std::uint8_t> bytes;
+  ByteSpan header, directory;
+  std::uint16_t count = 0;
+  if (!file.Read(0, 6, &bytes, &header) || !header.ReadU16(4, &count)) return false;
+  return file.Read(0, 6 + std::size_t{count} * 16, &bytes, &directory) && ParseDirectory(directory, 16, entries);
+}
 
 bool ParseGroupIcon(ByteSpan group, std::vector<IconEntry>* entries) { return ParseDirectory(group, 14, entries); }
 
-bool IconFileImage(ByteSpan file, const IconEntry& entry, ByteSpan* image) {
-  return file.Slice(entry.location, entry.bytes, image);
+bool IconFileImage(const ByteSource& file, const IconEntry& entry, std::vector<std::uint8_t>* image) {
+  return file.Read(entry.location, entry.bytes, image);
 }
 
 int ChooseIconEntry(const std::vector<IconEntry>& entries, int size) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tavobj/platform/types.h"
+#include "util/byte_source.h"
 #include "util/byte_span.h"
 
 namespace util {
@@ -30,13 +31,13 @@ struct IconEntry {
 
 // The entries of an icon file. False when `file` is not one (reserved word 0, type 1, at least one
 // entry, the whole directory inside the file).
-bool ParseIconFile(ByteSpan file, std::vector<IconEntry>* entries);
+bool ParseIconFile(const ByteSource& file, std::vector<IconEntry>* entries);
 
 // The entries of a group-icon resource, with the same checks.
 bool ParseGroupIcon(ByteSpan group, std::vector<IconEntry>* entries);
 
-// The image in an icon file that `entry` describes. False when it lies outside the file.
-bool IconFileImage(ByteSpan file, const IconEntry& entry, ByteSpan* image);
+// The image in an icon file that `entry` describes, in *image. False when it lies outside the file.
+bool IconFileImage(const ByteSource& file, const IconEntry& entry, std::vector<std::uint8_t>* image);
 
 // The index of the entry that best serves an icon of `size` x `size` pixels: an image of that size
 // if there is one, else the smallest larger one, else the largest; among images of one size, the

@@ -23,6 +23,8 @@ constexpr std::size_t kElfMachineAt = 18;
 constexpr std::uint16_t kElfExecutable = 2;  // ET_EXEC
 constexpr std::uint16_t kElfShared = 3;      // ET_DYN: position-independent programs are of this type
 
+bool IsExecutableMode(mode_t mode) { return (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0; }
+
 bool IsElfMagic(const std::uint8_t* bytes) {
   return bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F';
 }
@@ -59,11 +61,13 @@ NativeProgram ReadNativeProgram(const char* path) {
   NativeProgram program;
   std::string host_path;
   if (path == nullptr || *path == '\0' || !platform::ToHostPath(path, &host_path)) return program;
+  // Most files are no program: their mode tells without opening them.
+  struct stat info;
+  if (::stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !IsExecutableMode(info.st_mode)) return program;
   const int fd = platform::FileSystem::Default()->OpenRegularFile(host_path);
   if (fd < 0) return program;
-  struct stat info;
   std::uint8_t start[kElfHeaderStart];
-  const bool executable = ::fstat(fd, &info) == 0 && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+  const bool executable = ::fstat(fd, &info) == 0 && IsExecutableMode(info.st_mode);  // the file opened
   const std::size_t length = executable ? ReadStart(fd, start, sizeof start) : 0;
   ::close(fd);
   if (length >= 2 && start[0] == '#' && start[1] == '!') {

@@ -9,27 +9,38 @@ constexpr std::size_t kResidentNamesAt = 0x26;  // ... and of the table after it
 constexpr std::uint16_t kIdBit = 0x8000;
 constexpr std::uint16_t kMaxShift = 24;
 
-}  // namespace
-
-bool NeResources::IsImage(ByteSpan file) {
+// The offset of the new header of an image whose old header leads to an NE header.
+bool FindNeHeader(const ByteSource& file, std::uint32_t* header) {
+  std::vector<std::uint8_t> bytes;
+  ByteSpan old_header, signature_bytes;
   std::uint16_t mz = 0, signature = 0;
-  std::uint32_t header = 0;
-  return file.ReadU16(0, &mz) && mz == 0x5A4D && file.ReadU32(0x3C, &header) && file.ReadU16(header, &signature) &&
-         signature == kNeSignature;
+  return file.Read(0, 64, &bytes, &old_header) && old_header.ReadU16(0, &mz) && mz == 0x5A4D &&
+         old_header.ReadU32(0x3C, header) && file.Read(*header, 2, &bytes, &signature_bytes) &&
+         signature_bytes.ReadU16(0, &signature) && signature == kNeSignature;
 }
 
-bool NeResources::Open(ByteSpan file) {
-  file_ = file;
+}  // namespace
+
+bool NeResources::IsImage(const ByteSource& file) {
+  std::uint32_t header = 0;
+  return FindNeHeader(file, &header);
+}
+
+bool NeResources::Open(const ByteSource& file) {
+  file_ = &file;
   entries_.clear();
   std::uint16_t table_offset = 0, table_end = 0, shift = 0;
   std::uint32_t header = 0;
-  if (!IsImage(file) || !file.ReadU32(0x3C, &header) || !file.ReadU16(header + kResourceTableAt, &table_offset) ||
-      !file.ReadU16(header + kResidentNamesAt, &table_end)) {
+  std::vector<std::uint8_t> bytes, table_bytes;
+  ByteSpan offsets, table;
+  if (!FindNeHeader(file, &header) || !file.Read(std::uint64_t{header} + kResourceTableAt, 4, &bytes, &offsets)) {
     return false;
   }
+  offsets.ReadU16(0, &table_offset);
+  offsets.ReadU16(2, &table_end);
   if (table_offset == table_end) return false;  // no resource table
-  ByteSpan table;
-  if (table_end < table_offset || !file.Slice(std::size_t{header} + table_offset, table_end - table_offset, &table) ||
+  if (table_end < table_offset ||
+      !file.Read(std::uint64_t{header} + table_offset, table_end - table_offset, &table_bytes, &table) ||
       !table.ReadU16(0, &shift) || shift > kMaxShift) {
     return false;
   }
@@ -73,22 +84,22 @@ std::vector<ResourceName> NeResources::Names(std::uint16_t type) const {
   return names;
 }
 
-bool NeResources::DataOf(const Entry& entry, ByteSpan* data) const {
-  if (entry.offset >= file_.size()) return false;
+bool NeResources::DataOf(const Entry& entry, std::vector<std::uint8_t>* data) const {
+  if (entry.offset >= file_->size()) return false;
   // Lengths are rounded up to the alignment; the last resource may end before that.
   std::uint64_t length = entry.length;
-  if (length > file_.size() - entry.offset) length = file_.size() - entry.offset;
-  return file_.Slice(static_cast<std::size_t>(entry.offset), static_cast<std::size_t>(length), data);
+  if (length > file_->size() - entry.offset) length = file_->size() - entry.offset;
+  return length <= ByteSource::kMaxRead && file_->Read(entry.offset, static_cast<std::size_t>(length), data);
 }
 
-bool NeResources::Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
+bool NeResources::Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data) const {
   for (const Entry& entry : entries_) {
     if (entry.type == type && SameResourceName(entry.name, name)) return DataOf(entry, data);
   }
   return false;
 }
 
-bool NeResources::FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const {
+bool NeResources::FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data) const {
   for (const Entry& entry : entries_) {
     if (entry.type == type && index-- == 0) return DataOf(entry, data);
   }

@@ -1,16 +1,17 @@
-// The resources of a 16-bit executable (the NE format), read from its bytes.
+// The resources of a 16-bit executable (the NE format), read from its file.
 //
 // The resource table follows the new header: an alignment shift, then for each resource type a
 // type entry and one entry per resource, each giving the resource's place in the file in units of
-// the alignment. Names are numbers (high bit set) or counted 8-bit texts. Every offset and length
-// is checked against the bytes given; a damaged table yields fewer resources, never a read
-// outside them.
+// the alignment. Names are numbers (high bit set) or counted 8-bit texts. The table (at most 64 KB)
+// is read when the object opens, a resource's bytes when it is asked for. Every offset and length
+// is checked against the file; a damaged table yields fewer resources, never a read outside it.
 #ifndef TAVOBJ_UTIL_NE_IMAGE_H_
 #define TAVOBJ_UTIL_NE_IMAGE_H_
 
 #include <cstdint>
 #include <vector>
 
+#include "util/byte_source.h"
 #include "util/byte_span.h"
 #include "util/pe_image.h"
 
@@ -19,24 +20,25 @@ namespace util {
 class NeResources {
  public:
   // True when `file` has an old header that leads to an NE header.
-  static bool IsImage(ByteSpan file);
+  static bool IsImage(const ByteSource& file);
 
-  // Reads the resource table of the 16-bit program held in `file`, which must stay alive and
-  // unchanged while this object is used. False when it is not one or has no resource table.
-  bool Open(ByteSpan file);
+  // Reads the resource table of the 16-bit program in `file`, which must stay alive (and open)
+  // while this object is used. False when it is not one or has no resource table.
+  bool Open(const ByteSource& file);
+  bool Open(const ByteSource&& file) = delete;  // the source must outlive this object
 
   // The names of the resources of `type`, in the order of the table.
   std::vector<ResourceName> Names(std::uint16_t type) const;
 
-  // The bytes of resource `type` / `name`, cut at the end of the file. False when there is no such
-  // resource or it starts outside the file.
-  bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const;
+  // The bytes of resource `type` / `name`, cut at the end of the file, in *data. False when there
+  // is no such resource, it starts outside the file or is larger than ByteSource::kMaxRead.
+  bool Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data) const;
   // The same for the index-th resource of `type` in the order of Names().
-  bool FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const;
+  bool FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data) const;
 
  private:
   struct Entry;
-  bool DataOf(const Entry& entry, ByteSpan* data) const;
+  bool DataOf(const Entry& entry, std::vector<std::uint8_t>* data) const;
 
   struct Entry {
     std::uint16_t type;  // 0 for a type given by name (not used by this library)
@@ -44,7 +46,7 @@ class NeResources {
     std::uint64_t offset;
     std::uint64_t length;
   };
-  ByteSpan file_;
+  const ByteSource* file_ = nullptr;
   std::vector<Entry> entries_;
 };
 
@@ -52,9 +54,10 @@ class NeResources {
 class ExeResources {
  public:
   // True when `file` is a program image of either kind, whether or not it has resources.
-  static bool IsImage(ByteSpan file) { return PeLayout().Parse(file) || NeResources::IsImage(file); }
+  static bool IsImage(const ByteSource& file) { return PeLayout().Parse(file) || NeResources::IsImage(file); }
 
-  bool Open(ByteSpan file) {
+  bool Open(const ByteSource&& file) = delete;  // the source must outlive this object
+  bool Open(const ByteSource& file) {
     is_pe_ = pe_.Open(file);
     is_ne_ = !is_pe_ && ne_.Open(file);
     return is_pe_ || is_ne_;
@@ -62,10 +65,10 @@ class ExeResources {
   std::vector<ResourceName> Names(std::uint16_t type) const {
     return is_pe_ ? pe_.Names(type) : is_ne_ ? ne_.Names(type) : std::vector<ResourceName>();
   }
-  bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
+  bool Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data) const {
     return is_pe_ ? pe_.Find(type, name, data) : is_ne_ && ne_.Find(type, name, data);
   }
-  bool FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const {
+  bool FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data) const {
     return is_pe_ ? pe_.FindAt(type, index, data) : is_ne_ && ne_.FindAt(type, index, data);
   }
 

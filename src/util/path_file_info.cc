@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/shell.h"
 #include "tavobj/path.h"
@@ -15,6 +14,7 @@
 #include "tavobj/platform/icon.h"
 #include "tavobj/platform/registry.h"
 #include "tavobj/platform/text_measure.h"
+#include "util/byte_source.h"
 #include "util/exe_header.h"
 #include "util/icon_extract.h"
 #include "util/native_program.h"
@@ -24,25 +24,23 @@
 
 namespace {
 
-// Executables and icon files are read whole; larger files are treated as having no resources.
-constexpr std::size_t kMaxInspectedFileSize = 64u << 20;
-
-// The whole file that `path` names, or false.
-bool ReadWholeFile(const CPathSpec& path, std::string* content) {
+// Opens the file that `path` names for the reads of one query: the headers, the directories and
+// the one resource it needs.
+bool OpenFileBytes(const CPathSpec& path, util::FileBytes* file) {
   std::string host_path;
-  if (path.IsEmpty() || !platform::ToHostPath(path, &host_path)) return false;
-  return platform::FileSystem::Default()->ReadFile(host_path, content, kMaxInspectedFileSize);
+  return !path.IsEmpty() && platform::ToHostPath(path, &host_path) && file->Open(host_path);
 }
 
 // The file's version resource, cut to the length its root gives itself; empty when none.
 std::vector<unsigned char> ReadVersionResource(const CPathSpec& path) {
-  std::string content;
+  util::FileBytes file;
   util::ExeResources resources;
-  if (!ReadWholeFile(path, &content) || !resources.Open(util::ByteSpan(content))) return {};
-  util::ByteSpan block;
-  if (!resources.FindAt(util::kResourceVersion, 0, &block)) return {};
-  const std::size_t length = util::VersionBlockLength(block);
-  return std::vector<unsigned char>(block.data(), block.data() + length);
+  std::vector<std::uint8_t> block;
+  if (!OpenFileBytes(path, &file) || !resources.Open(file) || !resources.FindAt(util::kResourceVersion, 0, &block)) {
+    return {};
+  }
+  block.resize(util::VersionBlockLength(util::ByteSpan(block)));
+  return block;
 }
 
 // A version buffer from AllocVersionInfo describes its own length in its first word.
@@ -64,10 +62,10 @@ std::string DefaultValue(HKEY root, const std::string& sub_key) {
 
 // The large icon at `index` of the file `path`, when it is an icon source.
 HICON LargeIconOf(const std::string& path, int index) {
-  std::string content;
+  util::FileBytes file;
   HICON large = nullptr, small = nullptr;
-  if (!ReadWholeFile(CPathSpec(path.c_str()), &content) ||
-      util::ExtractFileIcons(util::ByteSpan(content), index, &large, &small) != util::IconSource::kIcon) {
+  if (!OpenFileBytes(CPathSpec(path.c_str()), &file) ||
+      util::ExtractFileIcons(file, index, &large, &small) != util::IconSource::kIcon) {
     return nullptr;
   }
   DestroyIcon(small);
@@ -114,8 +112,6 @@ UINT CPathSpec::GetFileType() const {
   if (IsBatchFile()) return util::kPlatformBatch;
   if (IsLinkFile()) return util::kPlatformShortcut;
   if (IsPifFile()) return util::kPlatformPif;
-  // A program of this host, whatever its name, before the desktop platform's formats.
-  if (UINT native = util::ReadNativeProgram(c_str()).PlatformCode()) return native;
   CFile file;
   switch (GetFileSignature(file)) {
     case util::kSignatureLE:
@@ -126,6 +122,9 @@ UINT CPathSpec::GetFileType() const {
       return util::kPlatform16Bit;
     case util::kSignaturePE:
       return util::ReadPePlatform(file);
+    case 0:  // no old header: a program of this host, whatever its name, or a bare DOS image
+      if (UINT native = util::ReadNativeProgram(c_str()).PlatformCode()) return native;
+      return util::kPlatformDos;
     default:
       return util::kPlatformDos;
   }
@@ -135,19 +134,20 @@ int CPathSpec::IsExecutable() const { return GetFileType() != 0 ? 1 : 0; }
 
 UINT CPathSpec::GetMachineType() const {
   if (!LooksLikeExecutable() || IsBatchFile() || IsLinkFile() || IsPifFile()) return util::kMachineUnknown;
-  const util::NativeProgram native = util::ReadNativeProgram(c_str());
-  if (native.kind != util::NativeProgram::kNone) return native.machine;
   CFile file;
   if (!file.Open(*this, CFile::modeRead | CFile::shareDenyNone)) return util::kMachineUnknown;
   switch (util::ReadExeSignature(file)) {
     case util::kSignaturePE:
       return util::ReadPeMachine(file);
+    case 0: {  // no old header: a program of this host, or a bare DOS program image (.com)
+      const util::NativeProgram native = util::ReadNativeProgram(c_str());
+      return native.kind != util::NativeProgram::kNone ? native.machine : util::kMachine386;
+    }
     case util::kSignatureLE:
     case util::kSignatureNE:
     case util::kSignatureOE:
     case util::kSignatureLX:
     case util::kSignatureMZ:
-    case 0:  // a file that opened but has no old header: a bare DOS program image (.com)
       return util::kMachine386;
     default:
       return util::kMachineUnknown;
@@ -209,10 +209,10 @@ CStringExt CPathSpec::GetFileDescription() const {
 
 HICON CPathSpec::GetIcon(int index, int small) const {
   if (IsEmpty()) return nullptr;
-  std::string content;
+  util::FileBytes file;
   HICON large_icon = nullptr, small_icon = nullptr;
-  if (!ReadWholeFile(*this, &content)) return nullptr;
-  const util::IconSource source = util::ExtractFileIcons(util::ByteSpan(content), index, &large_icon, &small_icon);
+  if (!OpenFileBytes(*this, &file)) return nullptr;
+  const util::IconSource source = util::ExtractFileIcons(file, index, &large_icon, &small_icon);
   if (source == util::IconSource::kIcon) {
     DestroyIcon(small ? large_icon : small_icon);
     return small ? small_icon : large_icon;

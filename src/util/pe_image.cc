@@ -1,5 +1,7 @@
 #include "util/pe_image.h"
 
+#include <algorithm>
+
 namespace util {
 namespace {
 
@@ -8,6 +10,7 @@ constexpr std::uint16_t kOptionalMagic32 = 0x10B;
 constexpr std::uint16_t kOptionalMagic64 = 0x20B;
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
 constexpr std::uint32_t kHighBit = 0x80000000u;
+constexpr std::size_t kOldHeaderSize = 64;
 
 char16_t FoldCase(char16_t c) { return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 'a' + 'A') : c; }
 
@@ -23,18 +26,31 @@ bool SameResourceName(const ResourceName& a, const ResourceName& b) {
   return true;
 }
 
-bool PeLayout::Parse(ByteSpan file) {
+bool PeLayout::Parse(const ByteSource& file) {
   sections.clear();
   resource_rva = resource_size = 0;
+  std::vector<std::uint8_t> bytes;
+  ByteSpan old_header, headers;
   std::uint16_t mz = 0;
   std::uint32_t header = 0, signature = 0;
-  if (!file.ReadU16(0, &mz) || mz != 0x5A4D || !file.ReadU32(0x3C, &header)) return false;
-  if (!file.ReadU32(header, &signature) || signature != kPeSignature) return false;
-  const std::size_t file_header = static_cast<std::size_t>(header) + 4;
+  if (!file.Read(0, kOldHeaderSize, &bytes, &old_header) || !old_header.ReadU16(0, &mz) || mz != 0x5A4D ||
+      !old_header.ReadU32(0x3C, &header)) {
+    return false;
+  }
+  // The signature and the file header, then the optional header (at least its magic word).
   std::uint16_t section_count = 0, optional_size = 0, magic = 0;
-  if (!file.ReadU16(file_header + 2, &section_count) || !file.ReadU16(file_header + 16, &optional_size)) return false;
-  const std::size_t optional = file_header + 20;
-  if (!file.ReadU16(optional, &magic)) return false;
+  if (!file.Read(header, 24, &bytes, &headers) || !headers.ReadU32(0, &signature) || signature != kPeSignature) {
+    return false;
+  }
+  headers.ReadU16(6, &section_count);
+  headers.ReadU16(20, &optional_size);
+  std::vector<std::uint8_t> optional_bytes;
+  ByteSpan optional;
+  const std::uint64_t optional_at = std::uint64_t{header} + 24;
+  if (!file.Read(optional_at, optional_size < 2 ? 2 : optional_size, &optional_bytes, &optional) ||
+      !optional.ReadU16(0, &magic)) {
+    return false;
+  }
 
   std::size_t count_at, directories_at;
   if (magic == kOptionalMagic32) {
@@ -48,23 +64,23 @@ bool PeLayout::Parse(ByteSpan file) {
   }
   std::uint32_t directory_count = 0;
   const std::size_t resource_entry = directories_at + 8 * kResourceDirectoryIndex;
-  if (optional_size >= count_at + 4 && file.ReadU32(optional + count_at, &directory_count) &&
+  if (optional_size >= count_at + 4 && optional.ReadU32(count_at, &directory_count) &&
       directory_count > kResourceDirectoryIndex && optional_size >= resource_entry + 8) {
-    if (!file.ReadU32(optional + resource_entry, &resource_rva) ||
-        !file.ReadU32(optional + resource_entry + 4, &resource_size)) {
-      return false;
-    }
+    optional.ReadU32(resource_entry, &resource_rva);
+    optional.ReadU32(resource_entry + 4, &resource_size);
   }
 
-  const std::size_t table = optional + optional_size;
-  if (!file.Contains(table, static_cast<std::size_t>(section_count) * 40)) return false;
+  ByteSpan table;
+  if (!file.Read(optional_at + optional_size, static_cast<std::size_t>(section_count) * 40, &bytes, &table)) {
+    return false;
+  }
   sections.reserve(section_count);
   for (std::size_t i = 0; i < section_count; ++i) {
-    const std::size_t at = table + i * 40;
+    const std::size_t at = i * 40;
     Section section{};
-    file.ReadU32(at + 12, &section.virtual_address);
-    file.ReadU32(at + 16, &section.raw_size);
-    file.ReadU32(at + 20, &section.raw_offset);
+    table.ReadU32(at + 12, &section.virtual_address);
+    table.ReadU32(at + 16, &section.raw_size);
+    table.ReadU32(at + 20, &section.raw_offset);
     sections.push_back(section);
   }
   return true;
@@ -83,39 +99,46 @@ bool PeLayout::RvaToOffset(std::uint32_t rva, std::uint32_t length, std::uint32_
   return false;
 }
 
-bool PeResources::Open(ByteSpan file) {
-  file_ = file;
-  directory_ = ByteSpan();
+bool PeResources::Open(const ByteSource& file) {
+  file_ = &file;
+  directory_at_ = directory_length_ = 0;
   if (!layout_.Parse(file) || layout_.resource_rva == 0) return false;
   // The directory runs from its start to the end of the stored bytes of its section; the sizes
   // that headers give are not trusted beyond that.
   std::uint32_t start = 0;
-  if (!layout_.RvaToOffset(layout_.resource_rva, 16, &start)) return false;
+  if (!layout_.RvaToOffset(layout_.resource_rva, 16, &start) || start >= file.size()) return false;
   for (const PeLayout::Section& section : layout_.sections) {
     std::uint64_t inside = static_cast<std::uint64_t>(layout_.resource_rva) - section.virtual_address;
     if (layout_.resource_rva < section.virtual_address || inside + 16 > section.raw_size) continue;
-    std::size_t length = section.raw_size - static_cast<std::size_t>(inside);
-    if (start >= file.size()) return false;
-    if (length > file.size() - start) length = file.size() - start;
-    return file.Slice(start, length, &directory_);
+    directory_at_ = start;
+    directory_length_ = std::min<std::uint64_t>(section.raw_size - inside, file.size() - start);
+    return true;
   }
   return false;
 }
 
+bool PeResources::ReadDirectoryBytes(std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>* bytes,
+                                     ByteSpan* view) const {
+  if (file_ == nullptr || offset > directory_length_ || length > directory_length_ - offset) return false;
+  return file_->Read(directory_at_ + offset, length, bytes, view);
+}
+
 bool PeResources::ReadDirectory(std::uint32_t offset, std::vector<Entry>* entries) const {
   entries->clear();
+  std::vector<std::uint8_t> bytes;
+  ByteSpan header, table;
   std::uint16_t named = 0, numbered = 0;
-  if (!directory_.ReadU16(offset + std::size_t{12}, &named) || !directory_.ReadU16(offset + std::size_t{14}, &numbered)) {
+  if (!ReadDirectoryBytes(offset, 16, &bytes, &header) || !header.ReadU16(12, &named) ||
+      !header.ReadU16(14, &numbered)) {
     return false;
   }
   const std::size_t count = static_cast<std::size_t>(named) + numbered;
-  const std::size_t first = offset + std::size_t{16};
-  if (!directory_.Contains(first, count * 8)) return false;
+  if (!ReadDirectoryBytes(std::uint64_t{offset} + 16, count * 8, &bytes, &table)) return false;
   entries->reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::uint32_t name = 0, target = 0;
-    directory_.ReadU32(first + i * 8, &name);
-    directory_.ReadU32(first + i * 8 + 4, &target);
+    table.ReadU32(i * 8, &name);
+    table.ReadU32(i * 8 + 4, &target);
     Entry entry;
     entry.named = (name & kHighBit) != 0;
     entry.id = static_cast<std::uint16_t>(name);
@@ -127,41 +150,59 @@ bool PeResources::ReadDirectory(std::uint32_t offset, std::vector<Entry>* entrie
   return true;
 }
 
-bool PeResources::HasName(const Entry& entry, const ResourceName& name) const {
-  if (entry.named == name.is_id) return false;
-  if (!entry.named) return entry.id == name.id;
-  std::uint16_t length = 0;
-  if (!directory_.ReadU16(entry.name_at, &length) || length != name.text.size() ||
-      !directory_.Contains(entry.name_at + std::size_t{2}, std::size_t{length} * 2)) {
-    return false;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
+bool PeResources::ReadName(const Entry& entry, std::size_t max_length, std::u16string* text,
+                           std::uint16_t* length) const {
+  std::vector<std::uint8_t> bytes;
+  ByteSpan counted, units;
+  if (!ReadDirectoryBytes(entry.name_at, 2, &bytes, &counted) || !counted.ReadU16(0, length)) return false;
+  // A name cut off by the end of the directory keeps the characters that are there.
+  const std::uint64_t available = (directory_length_ - entry.name_at - 2) / 2;
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>({*length, max_length, available}));
+  if (!ReadDirectoryBytes(std::uint64_t{entry.name_at} + 2, wanted * 2, &bytes, &units)) return false;
+  text->clear();
+  for (std::size_t i = 0; i < wanted; ++i) {
     std::uint16_t unit = 0;
-    directory_.ReadU16(entry.name_at + 2 + i * 2, &unit);
-    if (FoldCase(static_cast<char16_t>(unit)) != FoldCase(name.text[i])) return false;
+    units.ReadU16(i * 2, &unit);
+    text->push_back(static_cast<char16_t>(unit));
   }
   return true;
 }
 
+bool PeResources::HasName(const Entry& entry, const ResourceName& name) const {
+  if (entry.named == name.is_id) return false;
+  if (!entry.named) return entry.id == name.id;
+  std::u16string text;
+  std::uint16_t length = 0;
+  // The whole name is read only when its length matches.
+  if (!ReadName(entry, 0, &text, &length) || length != name.text.size() || !ReadName(entry, length, &text, &length) ||
+      text.size() != length) {
+    return false;
+  }
+  return SameResourceName(name, ResourceName{false, 0, text});
+}
+
 bool PeResources::ReadNamesOf(std::uint16_t type, std::vector<Entry>* entries) const {
   std::vector<Entry> types;
-  if (directory_.empty() || !ReadDirectory(0, &types)) return false;
+  if (directory_length_ == 0 || !ReadDirectory(0, &types)) return false;
   for (const Entry& entry : types) {
     if (!entry.named && entry.id == type) return entry.is_directory && ReadDirectory(entry.offset, entries);
   }
   return false;
 }
 
-bool PeResources::DataOf(const Entry& name_entry, ByteSpan* data) const {
+bool PeResources::DataOf(const Entry& name_entry, std::vector<std::uint8_t>* data) const {
   std::vector<Entry> languages;
   if (!name_entry.is_directory || !ReadDirectory(name_entry.offset, &languages)) return false;
   for (const Entry& language : languages) {
     if (language.is_directory) continue;
+    std::vector<std::uint8_t> bytes;
+    ByteSpan data_entry;
     std::uint32_t rva = 0, size = 0, offset = 0;
-    if (!directory_.ReadU32(language.offset, &rva) || !directory_.ReadU32(language.offset + std::size_t{4}, &size)) {
+    if (!ReadDirectoryBytes(language.offset, 8, &bytes, &data_entry) || !data_entry.ReadU32(0, &rva) ||
+        !data_entry.ReadU32(4, &size)) {
       return false;
     }
-    return layout_.RvaToOffset(rva, size, &offset) && file_.Slice(offset, size, data);
+    return layout_.RvaToOffset(rva, size, &offset) && file_->Read(offset, size, data);
   }
   return false;
 }
@@ -176,21 +217,16 @@ std::vector<ResourceName> PeResources::Names(std::uint16_t type) const {
       names.push_back(ResourceName::FromId(entry.id));
       continue;
     }
-    std::uint16_t length = 0;
-    if (!directory_.ReadU16(entry.name_at, &length)) continue;
     ResourceName name;
     name.is_id = false;
-    for (std::size_t i = 0; i < length && i < kMaxListedNameLength; ++i) {
-      std::uint16_t unit = 0;
-      if (!directory_.ReadU16(entry.name_at + 2 + i * 2, &unit)) break;
-      name.text.push_back(static_cast<char16_t>(unit));
-    }
+    std::uint16_t length = 0;
+    if (!ReadName(entry, kMaxListedNameLength, &name.text, &length)) continue;
     names.push_back(std::move(name));
   }
   return names;
 }
 
-bool PeResources::Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const {
+bool PeResources::Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data) const {
   std::vector<Entry> entries;
   if (!ReadNamesOf(type, &entries)) return false;
   for (const Entry& entry : entries) {
@@ -199,7 +235,7 @@ bool PeResources::Find(std::uint16_t type, const ResourceName& name, ByteSpan* d
   return false;
 }
 
-bool PeResources::FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const {
+bool PeResources::FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data) const {
   std::vector<Entry> entries;
   if (!ReadNamesOf(type, &entries)) return false;
   for (const Entry& entry : entries) {

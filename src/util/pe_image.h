@@ -1,9 +1,10 @@
-// The resources of a 32-bit or 64-bit executable image (the PE format), read from its bytes.
+// The resources of a 32-bit or 64-bit executable image (the PE format), read from its file.
 //
 // PeResources finds the resource directory through the image's headers and section table and
-// walks its three levels (type, name, language). It reads no code and loads nothing: every offset
-// and length is checked against the bytes it was given, and a file that is damaged anywhere on
-// the way to a resource simply does not have that resource.
+// walks its three levels (type, name, language), reading each directory table, name and data
+// entry when a lookup needs it, and then the one resource asked for. It reads no code and loads
+// nothing: every offset and length is checked against the file and the directory's section, and a
+// file that is damaged anywhere on the way to a resource simply does not have that resource.
 #ifndef TAVOBJ_UTIL_PE_IMAGE_H_
 #define TAVOBJ_UTIL_PE_IMAGE_H_
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "util/byte_source.h"
 #include "util/byte_span.h"
 
 namespace util {
@@ -45,7 +47,7 @@ struct PeLayout {
 
   // Reads the headers of the image in `file`. False when it is not a PE image or the headers do not
   // fit in the file.
-  bool Parse(ByteSpan file);
+  bool Parse(const ByteSource& file);
   // The file offset of the `length` bytes at relative virtual address `rva`, when all of them are
   // in the stored bytes of one section.
   bool RvaToOffset(std::uint32_t rva, std::uint32_t length, std::uint32_t* offset) const;
@@ -56,21 +58,22 @@ constexpr std::size_t kMaxListedNameLength = 64;
 
 class PeResources {
  public:
-  // Reads the resource directory of the image held in `file`, which must stay alive and unchanged
-  // while this object is used. False when `file` is not a PE image or has no readable resource
+  // Finds the resource directory of the image in `file`, which must stay alive (and open) while
+  // this object is used. False when `file` is not a PE image or has no readable resource
   // directory; the object then holds no resources.
-  bool Open(ByteSpan file);
+  bool Open(const ByteSource& file);
+  bool Open(const ByteSource&& file) = delete;  // the source must outlive this object
 
   // The names of the resources of `type`, in the order of the directory (named resources first,
   // then numbered ones), which is the order in which an index counts them. Texts are cut at
   // kMaxListedNameLength characters.
   std::vector<ResourceName> Names(std::uint16_t type) const;
 
-  // The bytes of resource `type` / `name` in its first language. False when there is no such
-  // resource or its bytes do not lie inside the file.
-  bool Find(std::uint16_t type, const ResourceName& name, ByteSpan* data) const;
+  // The bytes of resource `type` / `name` in its first language, in *data. False when there is no
+  // such resource or its bytes do not lie inside the file.
+  bool Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data) const;
   // The same for the index-th resource of `type` in the order of Names().
-  bool FindAt(std::uint16_t type, std::size_t index, ByteSpan* data) const;
+  bool FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data) const;
 
  private:
   struct Entry {
@@ -80,16 +83,23 @@ class PeResources {
     bool is_directory;
     std::uint32_t offset;    // from the start of the resource directory
   };
+  // The `length` bytes at `offset` from the start of the resource directory, which must lie
+  // inside the directory's section.
+  bool ReadDirectoryBytes(std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>* bytes,
+                          ByteSpan* view) const;
   // The entries of the directory at `offset` (from the start of the resource directory).
   bool ReadDirectory(std::uint32_t offset, std::vector<Entry>* entries) const;
+  // The text of a named entry, up to `max_length` characters; false when it cannot be read.
+  bool ReadName(const Entry& entry, std::size_t max_length, std::u16string* text, std::uint16_t* length) const;
   bool HasName(const Entry& entry, const ResourceName& name) const;
   // The entries of the name level for `type`.
   bool ReadNamesOf(std::uint16_t type, std::vector<Entry>* entries) const;
   // The first language's data of a name-level entry.
-  bool DataOf(const Entry& name_entry, ByteSpan* data) const;
+  bool DataOf(const Entry& name_entry, std::vector<std::uint8_t>* data) const;
 
-  ByteSpan file_;
-  ByteSpan directory_;  // the resource directory to the end of its section
+  const ByteSource* file_ = nullptr;
+  std::uint64_t directory_at_ = 0;      // file offset of the resource directory
+  std::uint64_t directory_length_ = 0;  // from there to the end of its section's stored bytes
   PeLayout layout_;
 };
 

@@ -56,9 +56,7 @@ TEST_F(OpenRegularFileTest, OpensRegularFilesWithinTheLimitAndRefusesEverythingE
       continue;
     }
     ASSERT_GE(fd, 0);
-    // Reads block as usual again, and the descriptor does not leak into started programs.
-    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);  // it does not leak into started programs
     ::close(fd);
   }
 }

@@ -47,14 +47,15 @@ TEST(IconResourceTest, IconFilesListAndDecodeAsAnIndependentReaderDoes) {
       {"mono.ico", "32x32x1", 0, 15, 15, 16, 0, {0x00, 0x00, 0x80, 0xFF}},
   };
   for (const Case& c : cases) {
-    std::string file = Fixture(c.file);
+    const std::string bytes = Fixture(c.file);
+    util::MemoryBytes file{util::ByteSpan(bytes)};
     std::vector<util::IconEntry> entries;
-    ASSERT_TRUE(util::ParseIconFile(util::ByteSpan(file), &entries)) << c.file;
+    ASSERT_TRUE(util::ParseIconFile(file, &entries)) << c.file;
     EXPECT_EQ(Sizes(entries), c.sizes);
-    util::ByteSpan image;
-    ASSERT_TRUE(util::IconFileImage(util::ByteSpan(file), entries[c.image], &image));
+    std::vector<std::uint8_t> image;
+    ASSERT_TRUE(util::IconFileImage(file, entries[c.image], &image));
     util::IconPixels pixels;
-    ASSERT_TRUE(util::DecodeIconImage(image, &pixels)) << c.file << " " << c.image;
+    ASSERT_TRUE(util::DecodeIconImage(util::ByteSpan(image), &pixels)) << c.file << " " << c.image;
     EXPECT_EQ(pixels.width, entries[c.image].width);
     EXPECT_EQ(Pixel(pixels, c.corner_x, c.corner_y)[3], 0) << c.file << " " << c.image;
     EXPECT_EQ(pixels.and_mask[c.corner_y * pixels.width + c.corner_x], 1);
@@ -77,18 +78,19 @@ TEST(IconResourceTest, GroupIconsOfExecutablesNameTheirImages) {
   };
   for (const Case& c : cases) {
     std::string bytes = Fixture(c.file);
+    util::MemoryBytes file{util::ByteSpan(bytes)};
     util::PeResources resources;
-    ASSERT_TRUE(resources.Open(util::ByteSpan(bytes)));
-    util::ByteSpan group;
+    ASSERT_TRUE(resources.Open(file));
+    std::vector<std::uint8_t> group;
     ASSERT_TRUE(resources.Find(util::kResourceGroupIcon, util::ResourceName::FromId(c.group), &group));
     std::vector<util::IconEntry> entries;
-    ASSERT_TRUE(util::ParseGroupIcon(group, &entries));
+    ASSERT_TRUE(util::ParseGroupIcon(util::ByteSpan(group), &entries));
     EXPECT_EQ(Sizes(entries), c.sizes) << c.file << " " << c.group;
     for (const util::IconEntry& entry : entries) {
-      util::ByteSpan image;
+      std::vector<std::uint8_t> image;
       util::IconPixels pixels;
       ASSERT_TRUE(resources.Find(util::kResourceIcon, util::ResourceName::FromId(entry.location), &image));
-      ASSERT_TRUE(util::DecodeIconImage(image, &pixels));
+      ASSERT_TRUE(util::DecodeIconImage(util::ByteSpan(image), &pixels));
       EXPECT_EQ(pixels.width, entry.width);
       EXPECT_EQ(pixels.height, entry.height);
     }
@@ -111,13 +113,14 @@ TEST(IconResourceTest, ChoosesTheImageThatFitsTheSize) {
 }
 
 TEST(IconResourceTest, ResamplesToTheRequestedSize) {
-  std::string file = Fixture("doc.ico");
+  const std::string bytes = Fixture("doc.ico");
+  util::MemoryBytes file{util::ByteSpan(bytes)};
   std::vector<util::IconEntry> entries;
-  util::ByteSpan image;
+  std::vector<std::uint8_t> image;
   util::IconPixels pixels;
-  ASSERT_TRUE(util::ParseIconFile(util::ByteSpan(file), &entries));
-  ASSERT_TRUE(util::IconFileImage(util::ByteSpan(file), entries[0], &image));
-  ASSERT_TRUE(util::DecodeIconImage(image, &pixels));
+  ASSERT_TRUE(util::ParseIconFile(file, &entries));
+  ASSERT_TRUE(util::IconFileImage(file, entries[0], &image));
+  ASSERT_TRUE(util::DecodeIconImage(util::ByteSpan(image), &pixels));
   HICON small = util::MakeIconOfSize(pixels, kSmallIconSize);
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(small->width, 16);
@@ -136,12 +139,13 @@ TEST(IconResourceTest, ResamplesToTheRequestedSize) {
 }
 
 TEST(IconResourceTest, RefusesDamagedOrUnsupportedImages) {
-  std::string file = Fixture("app.ico");
+  const std::string bytes = Fixture("app.ico");
+  util::MemoryBytes file{util::ByteSpan(bytes)};
   std::vector<util::IconEntry> entries;
-  ASSERT_TRUE(util::ParseIconFile(util::ByteSpan(file), &entries));
-  util::ByteSpan image;
-  ASSERT_TRUE(util::IconFileImage(util::ByteSpan(file), entries[1], &image));
-  std::string bitmap(reinterpret_cast<const char*>(image.data()), image.size());
+  ASSERT_TRUE(util::ParseIconFile(file, &entries));
+  std::vector<std::uint8_t> image;
+  ASSERT_TRUE(util::IconFileImage(file, entries[1], &image));
+  std::string bitmap(image.begin(), image.end());
   util::IconPixels pixels;
   // Each prefix short of the mask's last row is refused; none is read past.
   for (std::size_t length = 0; length < bitmap.size(); ++length) {
@@ -155,13 +159,13 @@ TEST(IconResourceTest, RefusesDamagedOrUnsupportedImages) {
   huge[5] = 0x10;  // 4096 pixels wide
   EXPECT_FALSE(util::DecodeIconImage(util::ByteSpan(huge), &pixels));
   // A directory whose entries run past the file, and images placed outside it.
-  std::string short_directory = file.substr(0, 6 + 16 * 2);
-  EXPECT_FALSE(util::ParseIconFile(util::ByteSpan(short_directory), &entries));
+  const std::string short_directory = bytes.substr(0, 6 + 16 * 2), cursor("\0\0\2\0\1\0", 6);
+  EXPECT_FALSE(util::ParseIconFile(util::MemoryBytes(util::ByteSpan(short_directory)), &entries));
   util::IconEntry outside;
-  outside.location = static_cast<std::uint32_t>(file.size()) - 4;
+  outside.location = static_cast<std::uint32_t>(bytes.size()) - 4;
   outside.bytes = 0xFFFFFFFF;
-  EXPECT_FALSE(util::IconFileImage(util::ByteSpan(file), outside, &image));
-  EXPECT_FALSE(util::ParseIconFile(util::ByteSpan(std::string("\0\0\2\0\1\0", 6)), &entries));  // a cursor file
+  EXPECT_FALSE(util::IconFileImage(file, outside, &image));
+  EXPECT_FALSE(util::ParseIconFile(util::MemoryBytes(util::ByteSpan(cursor)), &entries));  // a cursor file
 }
 
 }  // namespace

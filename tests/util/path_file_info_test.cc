@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "tavobj/path.h"
 #include "tavobj/platform/file.h"
@@ -290,6 +292,21 @@ TEST_F(PathSpecInspectTest, VersionInformation) {
   EXPECT_EQ(bare.AllocVersionInfo(), nullptr);
   EXPECT_EQ(bare.GetFileDescription(), "");
   EXPECT_EQ(CPathSpec(root_.File("absent.exe").c_str()).GetVersionInfo("ProductName"), "");
+}
+
+TEST_F(PathSpecInspectTest, AHugeProgramIsReadOnlyWhereItsQueriesLook) {
+  // 6 GB of data appended to a program (a sparse file): only the headers, the resource directory
+  // and the one resource are read, so the answers come at once.
+  const std::string path = root_.WriteFile("huge.exe", test::TempDir::ReadFile(Fixture("app32.exe")));
+  std::filesystem::resize_file(path, 6ull << 30);
+  test::Deadline deadline(20, "inspecting a 6 GB program");
+  CPathSpec huge(path.c_str());
+  EXPECT_EQ(huge.GetFileType(), 0x08u);
+  EXPECT_EQ(huge.GetVersionInfo("ProductName"), "Inventory Suite");
+  HICON icon = huge.GetIcon(0, 1);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->width, 16);
+  DestroyIcon(icon);
 }
 
 TEST_F(PathSpecInspectTest, InternalNameOfAProgramOnADrive) {

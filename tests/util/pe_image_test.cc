@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -31,8 +32,9 @@ TEST(PeResourcesTest, ListsGroupIconsInDirectoryOrder) {
   for (const Case& c : cases) {
     std::string bytes = Fixture(c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
+    util::MemoryBytes file{util::ByteSpan(bytes)};
     util::PeResources resources;
-    resources.Open(util::ByteSpan(bytes));
+    resources.Open(file);
     std::string names;
     for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {
       names += (names.empty() ? "" : ",") + NameText(name);
@@ -45,12 +47,12 @@ TEST(PeResourcesTest, FindsResourceBytesWhereAnIndependentReaderDoes) {
   // File offsets as pefile maps the resource entries of app32.exe (wrestool -l gives the same
   // sizes, with the offsets as addresses in memory: 0x5f18 for the version).
   std::string bytes = Fixture("app32.exe");
+  util::MemoryBytes file{util::ByteSpan(bytes)};
   util::PeResources resources;
-  ASSERT_TRUE(resources.Open(util::ByteSpan(bytes)));
-  util::ByteSpan data;
+  ASSERT_TRUE(resources.Open(file));
+  std::vector<std::uint8_t> data;
   ASSERT_TRUE(resources.Find(util::kResourceVersion, util::ResourceName::FromId(1), &data));
-  EXPECT_EQ(data.data() - reinterpret_cast<const std::uint8_t*>(bytes.data()), 0x3718);
-  EXPECT_EQ(data.size(), 560u);
+  EXPECT_EQ(std::string(data.begin(), data.end()), bytes.substr(0x3718, 560));
   ASSERT_TRUE(resources.Find(util::kResourceGroupIcon, util::ResourceName::FromId(2), &data));
   EXPECT_EQ(data.size(), 20u);
   EXPECT_FALSE(resources.Find(util::kResourceGroupIcon, util::ResourceName::FromId(3), &data));
@@ -58,16 +60,18 @@ TEST(PeResourcesTest, FindsResourceBytesWhereAnIndependentReaderDoes) {
   zapp.is_id = false;
   zapp.text = u"zapp";  // names compare without regard to case
   std::string dll = Fixture("named.dll");
-  ASSERT_TRUE(resources.Open(util::ByteSpan(dll)));
+  util::MemoryBytes dll_file{util::ByteSpan(dll)};
+  ASSERT_TRUE(resources.Open(dll_file));
   EXPECT_TRUE(resources.Find(util::kResourceGroupIcon, zapp, &data));
 }
 
 TEST(PeResourcesTest, RefusesWhatIsNotAnImageWithResources) {
   util::PeResources resources;
-  EXPECT_FALSE(resources.Open(util::ByteSpan()));
-  EXPECT_FALSE(resources.Open(util::ByteSpan(std::string("MZ"))));
-  std::string tool = Fixture("tool310.exe");
-  EXPECT_FALSE(resources.Open(util::ByteSpan(tool)));  // no resource directory
+  const std::string mz("MZ"), tool = Fixture("tool310.exe");
+  const util::MemoryBytes empty{util::ByteSpan()}, mz_only{util::ByteSpan(mz)}, tool_file{util::ByteSpan(tool)};
+  EXPECT_FALSE(resources.Open(empty));
+  EXPECT_FALSE(resources.Open(mz_only));
+  EXPECT_FALSE(resources.Open(tool_file));  // no resource directory
   EXPECT_TRUE(resources.Names(util::kResourceGroupIcon).empty());
 }
 
@@ -122,12 +126,13 @@ std::string SharedNameImage(unsigned count, unsigned length) {
 
 TEST(PeResourcesTest, EntriesSharingOneLongNameStayCheap) {
   const std::string image = SharedNameImage(65535, 65535);
+  util::MemoryBytes file{util::ByteSpan(image)};
   util::PeResources resources;
-  ASSERT_TRUE(resources.Open(util::ByteSpan(image)));
+  ASSERT_TRUE(resources.Open(file));
   std::vector<util::ResourceName> names = resources.Names(util::kResourceGroupIcon);
   ASSERT_EQ(names.size(), 65535u);
   EXPECT_EQ(names.back().text.size(), util::kMaxListedNameLength);  // listed names are cut
-  util::ByteSpan data;
+  std::vector<std::uint8_t> data;
   ASSERT_TRUE(resources.FindAt(util::kResourceGroupIcon, 65534, &data));
   EXPECT_EQ(data.size(), 16u);
   util::ResourceName whole;
@@ -138,32 +143,32 @@ TEST(PeResourcesTest, EntriesSharingOneLongNameStayCheap) {
 }
 
 // Every prefix of a real image, and the image with each header field that locates something
-// pointed far away, is read without a fault (the sanitizers watch the reads).
+// pointed far away, is read without a fault (the sanitizers watch the reads), and what is found
+// comes from the file.
 TEST(PeResourcesTest, SurvivesTruncationAndWildOffsets) {
   const std::string bytes = Fixture("named.dll");
   for (std::size_t length = 0; length < bytes.size(); length += length < 1024 ? 1 : 97) {
     std::string cut = bytes.substr(0, length);
+    util::MemoryBytes file{util::ByteSpan(cut)};
     util::PeResources resources;
-    resources.Open(util::ByteSpan(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()));
+    resources.Open(file);
     for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {
-      util::ByteSpan data;
+      std::vector<std::uint8_t> data;
       resources.Find(util::kResourceGroupIcon, name, &data);
     }
   }
   // Flip every 32-bit word of the headers and the resource directory to large values.
-  util::PeResources clean;
-  ASSERT_TRUE(clean.Open(util::ByteSpan(bytes)));
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
     for (std::uint32_t wild : {0xFFFFFFF0u, 0x7FFFFFFFu, 0x80000000u, 0x00000010u}) {
       std::string changed = bytes;
       for (int i = 0; i < 4; ++i) changed[at + i] = static_cast<char>(wild >> (8 * i));
+      util::MemoryBytes file{util::ByteSpan(changed)};
       util::PeResources resources;
-      resources.Open(util::ByteSpan(changed));
+      resources.Open(file);
       for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {
-        util::ByteSpan data;
+        std::vector<std::uint8_t> data;
         if (resources.Find(util::kResourceGroupIcon, name, &data)) {
-          ASSERT_GE(data.data(), reinterpret_cast<const std::uint8_t*>(changed.data()));
-          ASSERT_LE(data.data() + data.size(), reinterpret_cast<const std::uint8_t*>(changed.data()) + changed.size());
+          ASSERT_NE(changed.find(std::string(data.begin(), data.end())), std::string::npos);
         }
       }
     }

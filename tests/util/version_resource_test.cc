@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "util/pe_image.h"
@@ -12,13 +13,13 @@ namespace {
 // The version resource of a fixture executable, copied out.
 std::string VersionBlock(const char* file) {
   std::string bytes = test::TempDir::ReadFile(std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/" + file);
+  util::MemoryBytes source{util::ByteSpan(bytes)};
   util::PeResources resources;
-  util::ByteSpan data;
-  if (!resources.Open(util::ByteSpan(bytes)) ||
-      !resources.Find(util::kResourceVersion, util::ResourceName::FromId(1), &data)) {
+  std::vector<std::uint8_t> data;
+  if (!resources.Open(source) || !resources.Find(util::kResourceVersion, util::ResourceName::FromId(1), &data)) {
     return std::string();
   }
-  return std::string(reinterpret_cast<const char*>(data.data()), data.size());
+  return std::string(data.begin(), data.end());
 }
 
 std::string Text(const std::string& block, const char* path) {

@@ -12,6 +12,7 @@
 #include "tavobj/path.h"
 #include "tavobj/platform/icon.h"
 #include "tavobj/platform/shell_link.h"
+#include "util/byte_source.h"
 #include "util/icon_resource.h"
 #include "util/ne_image.h"
 
@@ -33,21 +34,21 @@ std::string Sizes(const std::vector<util::IconEntry>& entries) {
 
 // The images of every group icon of an executable, or of an icon file.
 void PrintIconDirectories(const std::string& host_path) {
-  std::string content;
-  if (!platform::FileSystem::Default()->ReadFile(host_path, &content, 64u << 20)) return;
-  const util::ByteSpan bytes(content);
+  util::FileBytes file;
+  if (!file.Open(host_path)) return;
   std::vector<util::IconEntry> entries;
-  if (util::ParseIconFile(bytes, &entries)) {
+  if (util::ParseIconFile(file, &entries)) {
     std::printf("  icon file   %s\n", Sizes(entries).c_str());
     return;
   }
   util::ExeResources resources;
-  if (!resources.Open(bytes)) return;
+  if (!resources.Open(file)) return;
   int index = 0;
   for (const util::ResourceName& name : resources.Names(util::kResourceGroupIcon)) {
-    util::ByteSpan group;
+    std::vector<std::uint8_t> group;
     std::string label = name.is_id ? std::to_string(name.id) : platform::WideToAnsi(name.text);
-    if (resources.FindAt(util::kResourceGroupIcon, index, &group) && util::ParseGroupIcon(group, &entries)) {
+    if (resources.FindAt(util::kResourceGroupIcon, index, &group) &&
+        util::ParseGroupIcon(util::ByteSpan(group), &entries)) {
       std::printf("  icon %-6d %-10s %s\n", index, label.c_str(), Sizes(entries).c_str());
     } else {
       std::printf("  icon %-6d %-10s (damaged)\n", index, label.c_str());
