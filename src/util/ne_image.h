@@ -65,11 +65,14 @@ class ExeResources {
   std::vector<ResourceName> Names(std::uint16_t type) const {
     return is_pe_ ? pe_.Names(type) : is_ne_ ? ne_.Names(type) : std::vector<ResourceName>();
   }
-  bool Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data) const {
-    return is_pe_ ? pe_.Find(type, name, data) : is_ne_ && ne_.Find(type, name, data);
+  // 16-bit programs keep one language of each resource; `languages` chooses among a 32-bit one's.
+  bool Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data,
+            const LanguagePreference& languages = {}) const {
+    return is_pe_ ? pe_.Find(type, name, data, languages) : is_ne_ && ne_.Find(type, name, data);
   }
-  bool FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data) const {
-    return is_pe_ ? pe_.FindAt(type, index, data) : is_ne_ && ne_.FindAt(type, index, data);
+  bool FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data,
+              const LanguagePreference& languages = {}) const {
+    return is_pe_ ? pe_.FindAt(type, index, data, languages) : is_ne_ && ne_.FindAt(type, index, data);
   }
 
  private:

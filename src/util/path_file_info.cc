@@ -9,6 +9,7 @@
 
 #include "platform/path_map.h"
 #include "platform/shell.h"
+#include "platform/user_language.h"
 #include "tavobj/path.h"
 #include "tavobj/platform/file.h"
 #include "tavobj/platform/icon.h"
@@ -31,12 +32,17 @@ bool OpenFileBytes(const CPathSpec& path, util::FileBytes* file) {
   return !path.IsEmpty() && platform::ToHostPath(path, &host_path) && file->Open(host_path);
 }
 
-// The file's version resource, cut to the length its root gives itself; empty when none.
+// The file's version resource, cut to the length its root gives itself; empty when none. A
+// program may carry it in several languages: the user's (platform settings), else US English,
+// else language neutral, else the first.
 std::vector<unsigned char> ReadVersionResource(const CPathSpec& path) {
   util::FileBytes file;
   util::ExeResources resources;
   std::vector<std::uint8_t> block;
-  if (!OpenFileBytes(path, &file) || !resources.Open(file) || !resources.FindAt(util::kResourceVersion, 0, &block)) {
+  util::LanguagePreference languages = {platform::kLanguageUsEnglish, util::kLanguageNeutral};
+  if (std::uint16_t user = platform::UserLanguage()) languages.insert(languages.begin(), user);
+  if (!OpenFileBytes(path, &file) || !resources.Open(file) ||
+      !resources.FindAt(util::kResourceVersion, 0, &block, languages)) {
     return {};
   }
   block.resize(util::VersionBlockLength(util::ByteSpan(block)));

@@ -190,21 +190,35 @@ bool PeResources::ReadNamesOf(std::uint16_t type, std::vector<Entry>* entries) c
   return false;
 }
 
-bool PeResources::DataOf(const Entry& name_entry, std::vector<std::uint8_t>* data) const {
-  std::vector<Entry> languages;
-  if (!name_entry.is_directory || !ReadDirectory(name_entry.offset, &languages)) return false;
-  for (const Entry& language : languages) {
-    if (language.is_directory) continue;
-    std::vector<std::uint8_t> bytes;
-    ByteSpan data_entry;
-    std::uint32_t rva = 0, size = 0, offset = 0;
-    if (!ReadDirectoryBytes(language.offset, 8, &bytes, &data_entry) || !data_entry.ReadU32(0, &rva) ||
-        !data_entry.ReadU32(4, &size)) {
-      return false;
+bool PeResources::DataOf(const Entry& name_entry, const LanguagePreference& languages,
+                         std::vector<std::uint8_t>* data) const {
+  std::vector<Entry> entries;
+  if (!name_entry.is_directory || !ReadDirectory(name_entry.offset, &entries)) return false;
+  const Entry* chosen = nullptr;
+  for (std::uint16_t wanted : languages) {
+    for (const Entry& entry : entries) {
+      if (entry.is_directory || entry.named) continue;
+      const bool neutral = wanted == kLanguageNeutral && (entry.id & 0x3FF) == 0;
+      if (entry.id == wanted || neutral) {
+        chosen = &entry;
+        break;
+      }
     }
-    return layout_.RvaToOffset(rva, size, &offset) && file_->Read(offset, size, data);
+    if (chosen) break;
   }
-  return false;
+  for (const Entry& entry : entries) {
+    if (chosen) break;
+    if (!entry.is_directory) chosen = &entry;
+  }
+  if (!chosen) return false;
+  std::vector<std::uint8_t> bytes;
+  ByteSpan data_entry;
+  std::uint32_t rva = 0, size = 0, offset = 0;
+  if (!ReadDirectoryBytes(chosen->offset, 8, &bytes, &data_entry) || !data_entry.ReadU32(0, &rva) ||
+      !data_entry.ReadU32(4, &size)) {
+    return false;
+  }
+  return layout_.RvaToOffset(rva, size, &offset) && file_->Read(offset, size, data);
 }
 
 std::vector<ResourceName> PeResources::Names(std::uint16_t type) const {
@@ -226,21 +240,23 @@ std::vector<ResourceName> PeResources::Names(std::uint16_t type) const {
   return names;
 }
 
-bool PeResources::Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data) const {
+bool PeResources::Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data,
+                       const LanguagePreference& languages) const {
   std::vector<Entry> entries;
   if (!ReadNamesOf(type, &entries)) return false;
   for (const Entry& entry : entries) {
-    if (HasName(entry, name)) return DataOf(entry, data);
+    if (HasName(entry, name)) return DataOf(entry, languages, data);
   }
   return false;
 }
 
-bool PeResources::FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data) const {
+bool PeResources::FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data,
+                         const LanguagePreference& languages) const {
   std::vector<Entry> entries;
   if (!ReadNamesOf(type, &entries)) return false;
   for (const Entry& entry : entries) {
     if (!entry.is_directory) continue;  // not counted, as in Names()
-    if (index-- == 0) return DataOf(entry, data);
+    if (index-- == 0) return DataOf(entry, languages, data);
   }
   return false;
 }

@@ -34,6 +34,12 @@ struct ResourceName {
 // Names are the same number, or the same text without regard to ASCII case.
 bool SameResourceName(const ResourceName& a, const ResourceName& b);
 
+// The languages a lookup prefers, in order, for a resource that exists in several; the resource's
+// first language when it has none of them. kLanguageNeutral matches every language-neutral entry
+// (primary language 0: 0x0000, 0x0400, 0x0800, ...).
+using LanguagePreference = std::vector<std::uint16_t>;
+constexpr std::uint16_t kLanguageNeutral = 0x0000;
+
 // The file offset and size of each section of an image, and where its resource directory is.
 struct PeLayout {
   struct Section {
@@ -69,11 +75,14 @@ class PeResources {
   // kMaxListedNameLength characters.
   std::vector<ResourceName> Names(std::uint16_t type) const;
 
-  // The bytes of resource `type` / `name` in its first language, in *data. False when there is no
-  // such resource or its bytes do not lie inside the file.
-  bool Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data) const;
+  // The bytes of resource `type` / `name` in the first of the `languages` it has, else in its first
+  // language, in *data. False when there is no such resource or its bytes do not lie inside the
+  // file.
+  bool Find(std::uint16_t type, const ResourceName& name, std::vector<std::uint8_t>* data,
+            const LanguagePreference& languages = {}) const;
   // The same for the index-th resource of `type` in the order of Names().
-  bool FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data) const;
+  bool FindAt(std::uint16_t type, std::size_t index, std::vector<std::uint8_t>* data,
+              const LanguagePreference& languages = {}) const;
 
  private:
   struct Entry {
@@ -94,8 +103,8 @@ class PeResources {
   bool HasName(const Entry& entry, const ResourceName& name) const;
   // The entries of the name level for `type`.
   bool ReadNamesOf(std::uint16_t type, std::vector<Entry>* entries) const;
-  // The first language's data of a name-level entry.
-  bool DataOf(const Entry& name_entry, std::vector<std::uint8_t>* data) const;
+  // The data of a name-level entry in the language that `languages` chooses.
+  bool DataOf(const Entry& name_entry, const LanguagePreference& languages, std::vector<std::uint8_t>* data) const;
 
   const ByteSource* file_ = nullptr;
   std::uint64_t directory_at_ = 0;      // file offset of the resource directory

@@ -33,6 +33,25 @@ TEST(InspectCommandTest, ShowsAProgramsPlatformVersionAndIcons) {
   EXPECT_TRUE(Has(lines, "  icon        large 32x32, small 16x16"));
 }
 
+TEST(InspectCommandTest, ShowsTodaysProcessorsByNameAndTheVersionOfTheRightLanguage) {
+  struct Case {
+    const char* file;
+    const char* machine;
+    const char* product;
+  } cases[] = {
+      {"app64.exe", "  machine     0x400 x86-64", nullptr},
+      {"arm64.exe", "  machine     0x800 ARM64", "  ProductName      Neutral Toolbox"},
+      {"intl.exe", "  machine     0x400 x86-64", "  ProductName      Toolbox"},  // US English, not the first (Arabic)
+  };
+  for (const Case& c : cases) {
+    int code = -1;
+    std::vector<std::string> lines = Inspect(std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/" + c.file, &code);
+    EXPECT_EQ(code, 0) << c.file;
+    EXPECT_TRUE(Has(lines, c.machine)) << c.file;
+    if (c.product) EXPECT_TRUE(Has(lines, c.product)) << c.file;
+  }
+}
+
 TEST(InspectCommandTest, ShowsAProgramOfThisHostWithItsNames) {
   int code = -1;
   std::vector<std::string> lines = Inspect(test::TestProgramPath("../tools/tavctl/tavctl"), &code);

@@ -207,6 +207,8 @@ TEST_F(PathSpecInspectTest, RealProgramsAsAnIndependentReaderSeesThem) {
   } cases[] = {
       {"app32.exe", 0x08, 0x002},   // 4.0, Intel 386
       {"app64.exe", 0x08, 0x400},   // 6.0, AMD64
+      {"intl.exe", 0x08, 0x400},    // 6.0, AMD64
+      {"arm64.exe", 0x08, 0x800},   // 6.2, ARM64
       {"tool310.exe", 0x10, 0x002}, // 3.10
       {"tool351.exe", 0x08, 0x002}, // 3.51
       {"named.dll", 0x00, 0x000},   // not a program by its extension
@@ -307,6 +309,37 @@ TEST_F(PathSpecInspectTest, AHugeProgramIsReadOnlyWhereItsQueriesLook) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->width, 16);
   DestroyIcon(icon);
+}
+
+TEST_F(PathSpecInspectTest, VersionStringsInTheUsersLanguageElseUsEnglishElseNeutral) {
+  // Each language's strings as pefile reads them. intl.exe has Arabic (first in its directory),
+  // German, US English and French; arm64.exe Arabic and language neutral (0x0800, second).
+  struct Case {
+    const char* language;  // [System] Language, or empty for none
+    const char* file;
+    const char* product;
+  } cases[] = {
+      {"", "intl.exe", "Toolbox"},
+      {"0x040C", "intl.exe", "Bo\xC3\xAEte \xC3\xA0 outils"},
+      {"1031", "intl.exe", "Werkzeugkasten"},                  // German, in decimal
+      {"0x0411", "intl.exe", "Toolbox"},                        // Japanese: not there
+      {"0x0401", "intl.exe", "\xD8\xAD\xD8\xB2\xD9\x85\xD8\xA9 \xD8\xA7\xD9\x84\xD8\xA3\xD8\xAF\xD9\x88\xD8\xA7\xD8\xAA"},
+      {"not a language", "intl.exe", "Toolbox"},
+      {"", "arm64.exe", "Neutral Toolbox"},
+      {"0x040C", "arm64.exe", "Neutral Toolbox"},
+      {"0x0401", "arm64.exe", "\xD8\xAD\xD8\xB2\xD9\x85\xD8\xA9 \xD8\xA7\xD9\x84\xD8\xA3\xD8\xAF\xD9\x88\xD8\xA7\xD8\xAA"},
+      {"0x040C", "app32.exe", "Inventory Suite"},               // one language: that one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " in " + c.language);
+    WritePlatformConfig(*c.language ? std::string("[System]\nLanguage=") + c.language + "\n" : "");
+    CPathSpec program(Fixture(c.file).c_str());
+    EXPECT_EQ(program.GetVersionInfo("ProductName"), c.product);
+    unsigned char* info = program.AllocVersionInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(program.GetVersionInfo("ProductName", info), c.product);  // the buffer holds that language
+    delete[] info;
+  }
 }
 
 TEST_F(PathSpecInspectTest, InternalNameOfAProgramOnADrive) {
