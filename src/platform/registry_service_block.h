@@ -4,7 +4,9 @@
 //   SharedObjectName("ZADODO_DarAdo")     shared memory of exactly sizeof(RegServiceBlock) bytes
 //   SharedObjectName("TAVSRV_EventSend")  a semaphore the caller posts when a request is ready
 //   SharedObjectName("TAVSRV_EventAck")   a semaphore the server posts when the reply is ready
-// The service is present exactly when all three exist. Callers open them and never create them.
+// The service is present exactly when all three exist. Callers open them and never create them,
+// and only when the service made them (RegServiceMaker): otherwise they send nothing and keep
+// their local result.
 //
 // One request at a time: a caller takes the exclusive lock of the shared memory object (flock on
 // its descriptor, released by the kernel if the caller dies), fills the request, drops any stale
@@ -24,6 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/shared_memory.h"
 
 namespace platform {
 
@@ -67,6 +71,15 @@ enum RegServiceOperation : std::uint32_t {
   kRegServiceBroadcast = 10,
   kRegServiceCopyFile = 11,
 };
+
+// Who may serve, from the platform's settings file, <root>/platform.ini (platform/settings.h):
+//   [Service]
+//   Account=tavsrv      the user the service runs as (besides root), by name
+//   Group=tavusers      the group whose members may use the service, by name
+// The service makes its objects owned by root or that account, readable and writable by their
+// owner, and by that group when there is one; a caller who is not root must belong to the group.
+// A name that is missing or not known to the system trusts nobody but root.
+ObjectMaker RegServiceMaker();
 
 // The base names of the three objects.
 constexpr const char kRegServiceBlockName[] = "ZADODO_DarAdo";

@@ -57,12 +57,22 @@ std::string SharedObjectName(const char* name) {
   return std::string("/") + name + "." + tag;
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t size) {
-  int descriptor = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+bool ObjectMaker::Trusts(const struct stat& object) const {
+  if (!S_ISREG(object.st_mode)) return false;
+  if (object.st_uid != 0 && (account == kNoAccount || object.st_uid != account)) return false;
+  if (object.st_mode & S_IWOTH) return false;
+  return (object.st_mode & S_IWGRP) == 0 || (group != kNoGroup && object.st_gid == group);
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t size, const ObjectMaker& maker) {
+  // Never block: an impostor could have made a FIFO where the object's file would be.
+  int descriptor = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0);
   if (descriptor < 0) return nullptr;
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || info.st_size < 0 || static_cast<size_t>(info.st_size) < size) {
-    // A smaller object would fault on the first access past its end.
+  if (::fstat(descriptor, &info) != 0 || !maker.Trusts(info) || info.st_size < 0 ||
+      static_cast<size_t>(info.st_size) < size) {
+    // Nothing goes to a peer that is not trusted; a smaller object would fault on the first access
+    // past its end.
     ::close(descriptor);
     return nullptr;
   }
@@ -111,7 +121,13 @@ void SharedMemory::KeepLocked() {
   if (::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0) >= 0) kept_ = true;
 }
 
-std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name) {
+std::string NamedEvent::FileOf(const std::string& name) {
+  return "/dev/shm/sem." + (name.empty() || name[0] != '/' ? name : name.substr(1));
+}
+
+std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name, const ObjectMaker& maker) {
+  struct stat info {};
+  if (::stat(FileOf(name).c_str(), &info) != 0 || !maker.Trusts(info)) return nullptr;
   sem_t* semaphore = ::sem_open(name.c_str(), 0);
   if (semaphore == SEM_FAILED) return nullptr;
   return std::unique_ptr<NamedEvent>(new NamedEvent(semaphore));

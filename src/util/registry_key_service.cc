@@ -14,12 +14,15 @@ using platform::SharedMemory;
 
 int CRegistryKey::InitNtService() {
   if (m_hMapping) return 1;
-  std::unique_ptr<SharedMemory> mapping =
-      SharedMemory::Open(platform::SharedObjectName(platform::kRegServiceBlockName), sizeof(RegServiceBlock));
+  // Only objects the service made: anyone else who made them first would get every request.
+  const platform::ObjectMaker service = platform::RegServiceMaker();
+  std::unique_ptr<SharedMemory> mapping = SharedMemory::Open(
+      platform::SharedObjectName(platform::kRegServiceBlockName), sizeof(RegServiceBlock), service);
   if (!mapping) return 0;
-  std::unique_ptr<NamedEvent> send = NamedEvent::Open(platform::SharedObjectName(platform::kRegServiceSendName));
+  std::unique_ptr<NamedEvent> send =
+      NamedEvent::Open(platform::SharedObjectName(platform::kRegServiceSendName), service);
   if (!send) return 0;
-  std::unique_ptr<NamedEvent> ack = NamedEvent::Open(platform::SharedObjectName(platform::kRegServiceAckName));
+  std::unique_ptr<NamedEvent> ack = NamedEvent::Open(platform::SharedObjectName(platform::kRegServiceAckName), service);
   if (!ack) return 0;
   m_hMapping = mapping.release();
   m_hSendEvent = send.release();

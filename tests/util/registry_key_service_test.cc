@@ -1,14 +1,21 @@
 // CRegistryKey's fallback to the configuration service, end to end with the service stand-in
 // (tests/support/programs/reg_service.cc) running as a second process.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 
 #include <cstring>
 #include <string>
 
 #include "platform/registry_service.h"
 #include "platform/registry_service_block.h"
+#include "platform/shared_memory.h"
 #include "platform/system_parameters.h"
 #include "support/reg_service_server.h"
 #include "support/registry_values.h"
@@ -47,6 +54,15 @@ class ReadOnlyMachineHive : public platform::ForwardingRegistryService {
 
 class RegistryServiceTest : public test::PlatformTest {
  protected:
+  // The service stand-in runs as this test's user, and shares its objects with the group of the
+  // unprivileged user that some tests switch to.
+  RegistryServiceTest() {
+    std::string config = "[Service]\n";
+    if (const passwd* user = ::getpwuid(::geteuid())) config += std::string("Account=") + user->pw_name + "\n";
+    const group* users = ::getgrgid(test::kUnprivilegedUid);
+    if (::geteuid() == 0 && users) config += std::string("Group=") + users->gr_name + "\n";
+    WritePlatformConfig(config);
+  }
   ~RegistryServiceTest() override { platform::SetRegServiceWaits(platform::RegServiceWaitLimits()); }
 
   void StartServer(const std::string& option = "") { ASSERT_TRUE(server_.Start(root_.path(), option)); }
@@ -128,6 +144,88 @@ TEST_F(RegistryServiceTest, AnUnprivilegedProcessWritesTheMachineHiveThroughTheS
       /*unprivileged=*/true);
   EXPECT_EQ(0, status);
   EXPECT_EQ("none", MachineString("SOFTWARE\\Policies\\Desktop", "Wallpaper"));
+}
+
+// Anyone can make objects of the service's names first: a caller sends nothing to objects that
+// the service did not make, and its local result stands.
+TEST_F(RegistryServiceTest, ObjectsMadeByAnotherUserReceiveNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making the objects as another user needs root";
+  const std::string block_name = platform::SharedObjectName(platform::kRegServiceBlockName);
+  const std::string send_name = platform::SharedObjectName(platform::kRegServiceSendName);
+  const std::string ack_name = platform::SharedObjectName(platform::kRegServiceAckName);
+  int ready[2], done[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(done));
+  // The impostor makes all three open to everyone, as the service once did, and reports whether a
+  // request came (a post of the send event stays counted until someone takes it).
+  pid_t impostor = test::StartChild(
+      [&] {
+        ::umask(0);
+        int block = ::shm_open(block_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        sem_t* send = ::sem_open(send_name.c_str(), O_CREAT | O_EXCL, 0666, 0);
+        sem_t* ack = ::sem_open(ack_name.c_str(), O_CREAT | O_EXCL, 0666, 0);
+        if (block < 0 || ::ftruncate(block, sizeof(platform::RegServiceBlock)) != 0 || send == SEM_FAILED ||
+            ack == SEM_FAILED) {
+          return 2;
+        }
+        char go = 0;
+        if (::write(ready[1], "r", 1) != 1 || ::read(done[0], &go, 1) != 1) return 3;
+        const bool asked = ::sem_trywait(send) == 0;
+        ::shm_unlink(block_name.c_str());
+        ::sem_unlink(send_name.c_str());
+        ::sem_unlink(ack_name.c_str());
+        return asked ? 1 : 0;
+      },
+      /*unprivileged=*/true);
+  char signal = 0;
+  ASSERT_EQ(1, ::read(ready[0], &signal, 1));
+  ::close(ready[0]);
+  ::close(ready[1]);
+  {
+    ReadOnlyMachineHive refuse;
+    CRegistryKey key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Secret", nullptr);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, key.GetLastError());  // the local result
+    EXPECT_EQ(0, key.SetValue("Password", "not for strangers"));
+    EXPECT_EQ(1, CRegistryKey::CopyFile(root_.WriteFile("from.txt", "x").c_str(), root_.File("to.txt").c_str()));
+    EXPECT_EQ("x", test::TempDir::ReadFile(root_.File("to.txt")));  // copied here, not by the impostor
+  }
+  EXPECT_EQ(1, ::write(done[1], "d", 1));
+  EXPECT_EQ(0, test::WaitForChild(impostor)) << "a request reached objects made by another user";
+  ::close(done[0]);
+  ::close(done[1]);
+}
+
+TEST(RegServiceMakerTest, TrustsRootOrTheAccountAndNoWriterOutsideTheGroup) {
+  platform::ObjectMaker maker;
+  maker.account = 1001;
+  maker.group = 2002;
+  struct Case {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool trusted;
+  } const cases[] = {
+      {0, 0, 0600, true},       {1001, 0, 0600, true},    {1001, 2002, 0660, true},  {0, 2002, 0660, true},
+      {0, 0, 0644, true},       {1234, 1234, 0600, false},  // made by someone else
+      {0, 0, 0666, false},      {0, 0, 0602, false},        // anyone may write
+      {0, 3003, 0660, false},   {0, 3003, 0620, false},     // another group may write
+  };
+  for (const Case& c : cases) {
+    struct stat object {};
+    object.st_uid = c.owner;
+    object.st_gid = c.group;
+    object.st_mode = S_IFREG | c.mode;
+    EXPECT_EQ(maker.Trusts(object), c.trusted) << c.owner << " " << c.group << " " << std::oct << c.mode;
+  }
+  struct stat fifo {};
+  fifo.st_mode = S_IFIFO | 0600;
+  EXPECT_FALSE(maker.Trusts(fifo));
+  EXPECT_FALSE(platform::ObjectMaker().Trusts([] {
+    struct stat object {};
+    object.st_uid = 1001;
+    object.st_mode = S_IFREG | 0600;
+    return object;
+  }()));  // without an account in the settings, only root is trusted
 }
 
 // Reading a value larger than the caller's buffer fails locally; the service's reply is cut to

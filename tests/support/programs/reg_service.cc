@@ -1,8 +1,10 @@
 // reg_service: a stand-in for the suite's configuration service, for tests.
 //
-// Creates the service's shared block and its two events for the platform root in TAVOBJ_ROOT,
-// prints "ready" on standard output, then carries out requests against the registry hives of that
-// root with this process's rights until SIGTERM or SIGINT, and removes the objects again.
+// Creates the service's shared block and its two events for the platform root in TAVOBJ_ROOT, as
+// the service must: owned by this process's user, readable and writable by that user and by the
+// group of the root's settings ([Service] Group) when there is one, by nobody else. Prints "ready"
+// on standard output, then carries out requests against the registry hives of that root with this
+// process's rights until SIGTERM or SIGINT, and removes the objects again.
 //
 //   reg_service            answers every request
 //   reg_service --silent   takes requests and never answers (a hung service)
@@ -174,20 +176,30 @@ int main(int argc, char** argv) {
   std::string block_name = platform::SharedObjectName(platform::kRegServiceBlockName);
   std::string send_name = platform::SharedObjectName(platform::kRegServiceSendName);
   std::string ack_name = platform::SharedObjectName(platform::kRegServiceAckName);
-  ::umask(0);  // every user may reach the service
+  // The objects are never open to more than their owner until they have their group.
+  ::umask(077);
+  const gid_t group = platform::RegServiceMaker().group;
+  auto share_with_group = [group](const std::string& file) {  // a semaphore's file
+    return group == platform::ObjectMaker::kNoGroup ||
+           (::chown(file.c_str(), static_cast<uid_t>(-1), group) == 0 && ::chmod(file.c_str(), 0660) == 0);
+  };
   ::shm_unlink(block_name.c_str());
   ::sem_unlink(send_name.c_str());
   ::sem_unlink(ack_name.c_str());
-  int descriptor = ::shm_open(block_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-  if (descriptor < 0 || ::ftruncate(descriptor, sizeof(RegServiceBlock)) != 0) {
+  int descriptor = ::shm_open(block_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (descriptor < 0 || ::ftruncate(descriptor, sizeof(RegServiceBlock)) != 0 ||
+      (group != platform::ObjectMaker::kNoGroup &&
+       (::fchown(descriptor, static_cast<uid_t>(-1), group) != 0 || ::fchmod(descriptor, 0660) != 0))) {
     std::perror("reg_service: shared block");
     return 1;
   }
   auto* block = static_cast<RegServiceBlock*>(
       ::mmap(nullptr, sizeof(RegServiceBlock), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0));
-  sem_t* send = ::sem_open(send_name.c_str(), O_CREAT | O_EXCL, 0666, 0);
-  sem_t* ack = ::sem_open(ack_name.c_str(), O_CREAT | O_EXCL, 0666, 0);
-  if (block == MAP_FAILED || send == SEM_FAILED || ack == SEM_FAILED) {
+  sem_t* send = ::sem_open(send_name.c_str(), O_CREAT | O_EXCL, 0600, 0);
+  sem_t* ack = ::sem_open(ack_name.c_str(), O_CREAT | O_EXCL, 0600, 0);
+  if (block == MAP_FAILED || send == SEM_FAILED || ack == SEM_FAILED ||
+      !share_with_group(platform::NamedEvent::FileOf(send_name)) ||
+      !share_with_group(platform::NamedEvent::FileOf(ack_name))) {
     std::perror("reg_service: events");
     return 1;
   }
