@@ -2,11 +2,7 @@
 // of a loaded shortcut (.lnk) or program information file (.pif).
 #include "components/shell_link.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -16,7 +12,6 @@
 #include "platform/code_page.h"
 #include "platform/component_runtime.h"
 #include "platform/file_system.h"
-#include "platform/inproc_server.h"
 #include "platform/path_map.h"
 #include "tavobj/platform/shell_link.h"
 
@@ -200,22 +195,6 @@ HRESULT RegisterShellLinkClass() {
   return result;
 }
 
+IClassFactory* ShellLinkClassFactory() { return &ShellLinkFactory(); }
+
 }  // namespace components
-
-// The entry points through which the component runtime reaches this shared object when the
-// registry names it as the in-process server of a class.
-
-extern "C" HRESULT DllGetClassObject(REFCLSID class_id, REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  if (class_id != CLSID_ShellLink) return CLASS_E_CLASSNOTAVAILABLE;
-  return components::ShellLinkFactory().QueryInterface(iid, object);
-}
-
-extern "C" HRESULT DllRegisterServer() {
-  Dl_info self;
-  if (::dladdr(reinterpret_cast<void*>(&DllRegisterServer), &self) == 0 || self.dli_fname == nullptr) return E_FAIL;
-  char resolved[PATH_MAX];
-  if (::realpath(self.dli_fname, resolved) == nullptr) return E_FAIL;
-  return platform::RegisterInprocServer(CLSID_ShellLink, resolved) == ERROR_SUCCESS ? S_OK : E_ACCESSDENIED;
-}

@@ -11,13 +11,9 @@ namespace components {
 // life of the process; later calls do nothing. Returns S_OK, or the runtime's failure.
 HRESULT RegisterShellLinkClass();
 
-}  // namespace components
+// The class factory of CLSID_ShellLink; it lives as long as the process.
+IClassFactory* ShellLinkClassFactory();
 
-// The shared object's server entry points. DllGetClassObject gives the class factory of
-// CLSID_ShellLink (CLASS_E_CLASSNOTAVAILABLE for any other class). DllRegisterServer names this
-// shared object, by its resolved path, as the class's in-process server in the registry, so that
-// every process using the library can create shell links without registering them itself.
-extern "C" HRESULT DllGetClassObject(REFCLSID class_id, REFIID iid, void** object);
-extern "C" HRESULT DllRegisterServer();
+}  // namespace components
 
 #endif  // TAVOBJ_COMPONENTS_SHELL_LINK_H_

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "components/shell_link.h"
+#include "components/server.h"
 #include "platform/inproc_server.h"
 #include "support/child_program.h"
 #include "support/registry_values.h"
 #include "support/temp_dir.h"
 #include "tavobj/platform/registry.h"
 #include "tavobj/platform/shell_link.h"
+#include "tavobj/platform/smart_link.h"
 
 namespace {
 
@@ -25,9 +26,10 @@ class InprocServerTest : public test::PlatformTest {
   InprocServerTest() { ::setenv("TAVOBJ_ROOT", root_.path().c_str(), 1); }
   ~InprocServerTest() override { ::unsetenv("TAVOBJ_ROOT"); }
 
-  // What CoCreateInstance of a shell link answers in a fresh process.
-  std::string CreateInChild() {
-    test::ChildProgram client("component_client", {});
+  // What CoCreateInstance of a shell link (or of a smart link) answers in a fresh process.
+  std::string CreateInChild(bool smart_link = false) {
+    test::ChildProgram client("component_client", smart_link ? std::vector<std::string>{"smartlink"}
+                                                                : std::vector<std::string>{});
     if (!client.started()) return "not started";
     std::string line = client.ReadLine();
     client.Wait();
@@ -43,8 +45,8 @@ class InprocServerTest : public test::PlatformTest {
     return copy;
   }
 
-  std::string RegisteredPath() {
-    return test::GetRegistryString(HKEY_CLASSES_ROOT, "CLSID\\" + platform::ClassIdText(CLSID_ShellLink) + "\\InprocServer32",
+  std::string RegisteredPath(REFCLSID class_id) {
+    return test::GetRegistryString(HKEY_CLASSES_ROOT, "CLSID\\" + platform::ClassIdText(class_id) + "\\InprocServer32",
                                    "");
   }
 };
@@ -86,8 +88,10 @@ TEST_F(InprocServerTest, RegisterServerNamesTheComponentsLibrary) {
   ASSERT_EQ(DllRegisterServer(), S_OK);
   char expected[PATH_MAX];
   ASSERT_NE(::realpath(TAVOBJ_COMPONENTS_LIBRARY, expected), nullptr);
-  EXPECT_EQ(RegisteredPath(), expected);
+  EXPECT_EQ(RegisteredPath(CLSID_ShellLink), expected);
+  EXPECT_EQ(RegisteredPath(CLSID_SmartLink), expected);
   EXPECT_EQ(CreateInChild(), "0x00000000");
+  EXPECT_EQ(CreateInChild(true), "0x00000000");
 
   void* object = nullptr;
   const GUID other = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "command.h"
-#include "components/shell_link.h"
+#include "components/server.h"
 
 namespace {
 
@@ -23,4 +23,4 @@ int RunRegister(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("register", "              register the components library (shell links) in the registry", RunRegister);
+TAVCTL_COMMAND("register", "              register the components library (shell links, smart links) in the registry", RunRegister);
