@@ -11,7 +11,7 @@
 //
 //   [Desktop Entry]
 //   Type=Application
-//   Version=1.5
+//   Version=1.0
 //   Name=<name>                               the link's name; the file's name when it has none
 //   Comment=<description>                     only when there is one
 //   Exec=<program> <argument>...              the desktop's command (written, never read back):

@@ -347,7 +347,7 @@ bool FormatSmartLinkFile(const SmartLinkData& link, const std::string& fallback_
   FileWriter file;
   file.Raw(std::string("[") + kEntryGroup + "]");
   file.Raw(std::string("Type=") + kApplicationType);
-  file.Raw("Version=1.5");
+  file.Raw("Version=1.0");  // every key written is in the first version of the format
   file.Line("Name", name);
   if (!link.description.empty()) file.Line("Comment", link.description);
   file.Line("Exec", exec);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "components/shell_link.h"
+#include "components/smart_link.h"
+#include "platform/code_page.h"
 #include "support/model_store.h"
 #include "support/registry_values.h"
 #include "tavobj/application_obj.h"
@@ -14,6 +16,7 @@
 #include "tavobj/network_obj.h"
 #include "tavobj/platform/archive.h"
 #include "tavobj/platform/icon.h"
+#include "tavobj/platform/smart_link.h"
 #include "tavobj/target_obj.h"
 
 namespace {
@@ -208,7 +211,39 @@ TEST(ItemObjTest, ArchiveRoundTripKeepsTheLastRunTarget) {
 // Items made from files. The shortcut reader is registered in this process.
 class ItemFromFileTest : public test::PlatformTest {
  protected:
-  void SetUp() override { ASSERT_EQ(components::RegisterShellLinkClass(), S_OK); }
+  void SetUp() override {
+    ASSERT_EQ(components::RegisterShellLinkClass(), S_OK);
+    ASSERT_EQ(components::RegisterSmartLinkClass(), S_OK);
+  }
+
+  // Writes a smart link through the component: flags 5, three targets with ordinals 0, 2 and 5.
+  std::string WriteSmartLink(const char* name) {
+    ISmartLink* link = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_SmartLink, nullptr, CLSCTX_INPROC_SERVER, IID_ISmartLink,
+                               reinterpret_cast<void**>(&link)),
+              S_OK);
+    link->SetName("Link name");
+    link->SetDescription("Edits text");
+    link->SetHelpText("Press F1");
+    link->SetWorkingDirectory("C:\\work");
+    link->SetArguments("/new");
+    link->SetFlags(5);
+    link->SetHotKey(0x0645);
+    link->SetShowCmd(3);
+    link->SetIconLocation("C:\\icons\\edit.ico", 2);
+    const std::pair<const char*, DWORD> targets[] = {{"C:\\bin\\a.exe", 0}, {"C:\\bin\\b.exe", 2}, {"/usr/bin/env", 5}};
+    for (DWORD i = 0; i < 3; ++i) {
+      link->AddTarget(targets[i].first);
+      link->SetTargetOrdinal(i, targets[i].second);
+    }
+    IPersistFile* file = nullptr;
+    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    const std::string path = root_.File(name);
+    EXPECT_EQ(file->Save(platform::AnsiToWide(path).c_str(), TRUE), S_OK);
+    file->Release();
+    link->Release();
+    return path;
+  }
 };
 
 TEST_F(ItemFromFileTest, ProgramTakesItsInternalNameDescriptionAndIcon) {
@@ -287,6 +322,53 @@ TEST_F(ItemFromFileTest, ShortcutsAndProgramInformationFiles) {
   EXPECT_EQ(CommandLines(pif), (std::vector<std::string>{"C:\\PAYROLL\\PAY.EXE"}));
   EXPECT_EQ(pif.m_Arguments, "/month");
   EXPECT_EQ(pif.m_StartupFolder, "C:\\PAYROLL");
+}
+
+TEST_F(ItemFromFileTest, SmartLinkWrittenByTheComponentGivesEveryField) {
+  const std::string path = WriteSmartLink("Editor.qpl");
+  CItemObj item("old name", nullptr);
+  AddTargetNamed(&item, "C:\\old\\target.exe");
+  item.FromSmartLink(CPathSpec(path.c_str()));
+  EXPECT_EQ(item.GetName(), "Editor");  // the file's name
+  EXPECT_EQ(item.m_Description, "Edits text");
+  EXPECT_EQ(item.m_HelpText, "Press F1");
+  EXPECT_EQ(item.m_StartupFolder, "C:\\work");
+  EXPECT_EQ(item.m_Arguments, "/new");
+  EXPECT_EQ(item.m_Meter, 1);  // flags 5
+  EXPECT_EQ(item.m_PromptForArgs, 0);
+  EXPECT_EQ(item.m_LoadLeveling, 1);
+  EXPECT_EQ(item.m_HotKey, 0x0645u);
+  EXPECT_EQ(item.m_ShowMode, 3u);
+  EXPECT_EQ(item.m_IconPath, "C:\\icons\\edit.ico");
+  EXPECT_EQ(item.m_IconIndex, 2);
+  // The item's targets are replaced by the link's, with their ordinals.
+  EXPECT_EQ(CommandLines(item), (std::vector<std::string>{"C:\\bin\\a.exe", "C:\\bin\\b.exe", "/usr/bin/env"}));
+  std::vector<WORD> ordinals;
+  for (POSITION position = item.GetTargets()->GetHeadPosition(); position;) {
+    ordinals.push_back(static_cast<CTargetObj*>(item.GetTargets()->GetNext(position))->GetOrdinal());
+  }
+  EXPECT_EQ(ordinals, (std::vector<WORD>{0, 2, 5}));
+
+  // A path to a smart link makes the same item.
+  CItemObj from_path(CPathSpec(path.c_str()));
+  EXPECT_EQ(CommandLines(from_path), CommandLines(item));
+  EXPECT_EQ(from_path.m_Meter, 1);
+}
+
+TEST_F(ItemFromFileTest, SmartLinkThatCannotBeReadLeavesTheNameAndNoTargets) {
+  std::string text = test::TempDir::ReadFile(WriteSmartLink("Good.qsl"));
+  text.replace(text.find("X-Tav-Flags=5"), 13, "X-Tav-Flags=x");
+  const std::string damaged = root_.WriteFile("Damaged.qsl", text);
+  for (const std::string& path : {damaged, root_.File("Missing.qsl")}) {
+    CItemObj item("old", nullptr);
+    AddTargetNamed(&item, "C:\\old\\target.exe");
+    item.FromSmartLink(CPathSpec(path.c_str()));
+    EXPECT_EQ(item.GetName(), CPathSpec(path.c_str()).GetFileName()) << path;
+    EXPECT_TRUE(item.GetTargets()->IsEmpty()) << path;
+    EXPECT_TRUE(item.m_Description.IsEmpty()) << path;
+    EXPECT_EQ(item.m_ShowMode, 1u) << path;
+    EXPECT_EQ(item.m_Meter, 0) << path;
+  }
 }
 
 TEST_F(ItemFromFileTest, ShortcutThatCannotBeReadLeavesTheNameAndNothingElse) {
