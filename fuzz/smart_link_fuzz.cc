@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string text, reason;
   if (!components::FormatSmartLinkFile(link, "fallback", &text, &reason)) return 0;  // no target, or '=' in the program
+  if (link.name.empty()) link.name = "fallback";  // what the writer names a link without a name
   if (!components::ParseSmartLinkFile(text, &again, &fault) || !Same(link, again)) std::abort();
   return 0;
 }

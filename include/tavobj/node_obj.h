@@ -95,8 +95,8 @@ class CNodeObj : public CBrowsableObj {
   // classes can store their other rows without a second Nodes row.
   bool SaveNodeRow(CZelDatabase* database);
   // Adds the Nodes row (a node without an Id takes a new one from the table) and appends the
-  // recipients.
-  void AppendNodeRow(CZelDatabase* database);
+  // recipients. False, with nothing appended, when the row could not be added.
+  bool AppendNodeRow(CZelDatabase* database);
   // Deletes the Nodes row (found by Id) and the node's Rights rows. Nothing for a node without an
   // Id or without a row.
   void RemoveNodeRow(CZelDatabase* database);

@@ -2,11 +2,11 @@
 // of a loaded shortcut (.lnk) or program information file (.pif).
 #include "components/shell_link.h"
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "components/interface_texts.h"
 #include "components/pif_file.h"
 #include "components/shell_link_file.h"
 #include "platform/code_page.h"
@@ -30,14 +30,6 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
     if (a != suffix[i]) return false;
   }
   return true;
-}
-
-HRESULT CopyText(const std::string& text, char* buffer, int size) {
-  if (buffer == nullptr || size < 1) return E_INVALIDARG;
-  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size - 1));
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return S_OK;
 }
 
 FILETIME ToFileTime(std::uint64_t value) {
@@ -140,17 +132,7 @@ class ShellLink final : public IShellLinkA, public IPersistFile {
   HRESULT Save(LPCOLESTR, BOOL) override { return E_NOTIMPL; }
   HRESULT SaveCompleted(LPCOLESTR) override { return S_OK; }
 
-  HRESULT GetCurFile(LPOLESTR* file_name) override {
-    if (file_name == nullptr) return E_POINTER;
-    *file_name = nullptr;
-    // Without a loaded file the answer is the default name pattern, with S_FALSE.
-    const std::u16string name = current_file_.empty() ? u"*.lnk" : current_file_;
-    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((name.size() + 1) * sizeof(OLECHAR)));
-    if (copy == nullptr) return E_OUTOFMEMORY;
-    std::memcpy(copy, name.c_str(), (name.size() + 1) * sizeof(OLECHAR));
-    *file_name = copy;
-    return current_file_.empty() ? S_FALSE : S_OK;
-  }
+  HRESULT GetCurFile(LPOLESTR* file_name) override { return CopyCurrentFile(current_file_, u"*.lnk", file_name); }
 
  private:
   void FillFindData(const std::string& target, WIN32_FIND_DATAA* find_data) const {

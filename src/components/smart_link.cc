@@ -4,12 +4,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <string>
 
+#include "components/interface_texts.h"
 #include "components/smart_link_data.h"
 #include "components/smart_link_file.h"
 #include "components/smart_link_registry.h"
@@ -23,14 +22,6 @@
 
 namespace components {
 namespace {
-
-HRESULT CopyText(const std::string& text, char* buffer, int capacity) {
-  if (buffer == nullptr || capacity < 1) return E_INVALIDARG;
-  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return S_OK;
-}
 
 // Why a file could not be read: it is not there, too large, or not a regular file one may read.
 HRESULT UnreadableFileResult(const std::string& host_path) {
@@ -237,17 +228,7 @@ class SmartLink final : public ISmartLink, public ISmartLinkRegistration, public
   }
   HRESULT SaveCompleted(LPCOLESTR) override { return S_OK; }
 
-  HRESULT GetCurFile(LPOLESTR* file_name) override {
-    if (file_name == nullptr) return E_POINTER;
-    *file_name = nullptr;
-    // Without a file the answer is the default name pattern, with S_FALSE.
-    const std::u16string name = current_file_.empty() ? u"*.qsl" : current_file_;
-    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((name.size() + 1) * sizeof(OLECHAR)));
-    if (copy == nullptr) return E_OUTOFMEMORY;
-    std::memcpy(copy, name.c_str(), (name.size() + 1) * sizeof(OLECHAR));
-    *file_name = copy;
-    return current_file_.empty() ? S_FALSE : S_OK;
-  }
+  HRESULT GetCurFile(LPOLESTR* file_name) override { return CopyCurrentFile(current_file_, u"*.qsl", file_name); }
 
  private:
   ~SmartLink() = default;  // through Release only

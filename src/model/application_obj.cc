@@ -9,6 +9,7 @@
 #include "tavobj/item_obj.h"
 #include "tavobj/platform/archive.h"
 #include "tavobj/platform/icon.h"
+#include "tavobj/platform/process.h"
 #include "tavobj/target_obj.h"
 #include "tavobj/zel_database.h"
 #include "tavobj/zel_field_exchange.h"
@@ -40,22 +41,6 @@ constexpr int kAppPoolByIdIndex = 16;
 constexpr int kAppPoolByHashIndex = 17;
 constexpr int kItemsByAppIdIndex = 15;
 constexpr int kTargetsByIdIndex = 21;
-constexpr DWORD kShowNormal = 1;
-
-// Report labels.
-constexpr UINT kBeginApplicationLineId = 12000;
-constexpr UINT kNameLabelId = 12001;
-constexpr UINT kIconPathLineId = 12002;
-constexpr UINT kIconIndexLineId = 12003;
-constexpr UINT kParametersLineId = 12004;
-constexpr UINT kStartInLineId = 12005;
-constexpr UINT kShowModeLineId = 12006;
-constexpr UINT kNetworkMaskLineId = 12007;
-constexpr UINT kHotKeyLineId = 12008;
-constexpr UINT kPromptLineId = 12009;
-constexpr UINT kMeteringLineId = 12010;
-constexpr UINT kMeteringIdLineId = 12075;
-constexpr UINT kEndApplicationId = 12011;
 
 }  // namespace
 
@@ -89,7 +74,7 @@ void CApplicationObj::Init() {
   m_Hash = 0;
   m_Name.Empty();
   m_Description.Empty();
-  m_ShowMode = kShowNormal;
+  m_ShowMode = SW_SHOWNORMAL;
   m_PromptForArgs = 0;
   m_Arguments.Empty();
   m_StartupFolder.Empty();
@@ -170,20 +155,20 @@ void CApplicationObj::Serialize(CArchive& archive) {
 
 void CApplicationObj::Export(CFile& file, int indent) {
   const int inner = indent + 2;
-  model::WriteLine(file, indent, model::FormatLabel(kBeginApplicationLineId, m_Name.c_str()));
-  model::WriteLine(file, inner, CStringExt(kNameLabelId, nullptr));
+  model::WriteLine(file, indent, model::FormatLabel(model::kBeginApplicationLine, m_Name.c_str()));
+  model::WriteLine(file, inner, CStringExt(model::kNameLabel, nullptr));
   CBrowsableObj::Export(file, inner);
-  model::WriteLine(file, inner, model::FormatLabel(kIconPathLineId, m_IconPath.c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kIconIndexLineId, static_cast<int>(m_IconIndex)));
-  model::WriteLine(file, inner, model::FormatLabel(kParametersLineId, m_Arguments.c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kStartInLineId, m_StartupFolder.c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kShowModeLineId, static_cast<int>(m_ShowMode)));
-  model::WriteLine(file, inner, model::FormatLabel(kNetworkMaskLineId, static_cast<int>(m_NetworkMask)));
-  model::WriteLine(file, inner, model::FormatLabel(kHotKeyLineId, static_cast<long>(static_cast<LONG>(m_HotKey))));
-  model::WriteLine(file, inner, model::FormatLabel(kPromptLineId, model::BooleanWord(m_PromptForArgs).c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kMeteringLineId, model::BooleanWord(m_Meter).c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kMeteringIdLineId, m_MeterID.c_str()));
-  model::WriteLine(file, indent, CStringExt(kEndApplicationId, nullptr));
+  model::WriteLine(file, inner, model::FormatLabel(model::kIconPathLine, m_IconPath.c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kIconIndexLine, static_cast<int>(m_IconIndex)));
+  model::WriteLine(file, inner, model::FormatLabel(model::kParametersLine, m_Arguments.c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kStartInLine, m_StartupFolder.c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kShowModeLine, static_cast<int>(m_ShowMode)));
+  model::WriteLine(file, inner, model::FormatLabel(model::kNetworkMaskLine, static_cast<int>(m_NetworkMask)));
+  model::WriteLine(file, inner, model::FormatLabel(model::kHotKeyLine, static_cast<long>(static_cast<LONG>(m_HotKey))));
+  model::WriteLine(file, inner, model::FormatLabel(model::kPromptLine, model::BooleanWord(m_PromptForArgs).c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kMeteringLine, model::BooleanWord(m_Meter).c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kMeteringIdLine, m_MeterID.c_str()));
+  model::WriteLine(file, indent, CStringExt(model::kEndApplication, nullptr));
 }
 
 void CApplicationObj::DoExchange(CZelFieldExchange* exchange) {
@@ -249,14 +234,9 @@ void CApplicationObj::Save(CZelDatabase* database) {
   CObList unmatched(m_TargetList);
   const bool walked =
       model::WalkLinksOf(links.get(), m_Id, model::kApplicationLink, [&](CZelRecordset* row, DWORD target_id) {
-        for (POSITION position = unmatched.GetHeadPosition(); position;) {
-          POSITION here = position;
-          auto* target = static_cast<CTargetObj*>(unmatched.GetNext(position));
-          if (target->GetId() == target_id) {
-            unmatched.RemoveAt(here);
-            target->Save(database);
-            return model::Walk::kContinue;
-          }
+        if (auto* target = static_cast<CTargetObj*>(model::TakeById(&unmatched, target_id))) {
+          target->Save(database);
+          return model::Walk::kContinue;
         }
         // A target taken out of the application is gone from the store.
         row->Delete();
@@ -285,20 +265,7 @@ void CApplicationObj::Restore(CZelDatabase* database, DWORD id) {
     }
     LoadFields(pool.get());
   }
-  model::SharedRecordset links(database, CTargetObj::s_szLinks);
-  if (!links) return;
-  model::WalkLinksOf(links.get(), m_Id, model::kApplicationLink, [&](CZelRecordset*, DWORD target_id) {
-    // A row that names no target would read whatever Targets row the shared cursor stands on.
-    if (target_id == kUnassignedId) return model::Walk::kContinue;
-    auto* target = new CTargetObj;
-    target->Restore(database, target_id);
-    if (target->IsValid()) {
-      AddTarget(target);
-    } else {
-      delete target;
-    }
-    return model::Walk::kContinue;
-  });
+  model::RestoreLinkedTargets(database, this, model::kApplicationLink);
 }
 
 void CApplicationObj::Remove(CZelDatabase* database) {

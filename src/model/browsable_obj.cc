@@ -21,8 +21,6 @@ const char CBrowsableObj::s_szType[] = "Type";
 
 namespace {
 
-constexpr UINT kOrdinalLineId = 12012;
-
 // Calls `visit` on every child of every list of `owner`, lists in index order, each front to back.
 template <typename Visit>
 void ForEachChild(CBrowsableObj* owner, Visit visit) {
@@ -115,7 +113,7 @@ BOOL CBrowsableObj::SetIcon(HICON icon, int small) {
 
 void CBrowsableObj::Export(CFile& file, int indent) {
   model::WriteText(file, m_Name + "\r\n");
-  model::WriteLine(file, indent, model::FormatLabel(kOrdinalLineId, static_cast<int>(m_Ordinal)));
+  model::WriteLine(file, indent, model::FormatLabel(model::kOrdinalLine, static_cast<int>(m_Ordinal)));
 }
 
 void CBrowsableObj::SetConfig(CConfigurationObj* config) {

@@ -4,6 +4,18 @@
 
 namespace model {
 
+CBrowsableObj* TakeById(CObList* list, DWORD id) {
+  for (POSITION position = list->GetHeadPosition(); position;) {
+    const POSITION here = position;
+    auto* object = static_cast<CBrowsableObj*>(list->GetNext(position));
+    if (object->GetId() == id) {
+      list->RemoveAt(here);
+      return object;
+    }
+  }
+  return nullptr;
+}
+
 void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, const CRuntimeClass* element_class) {
   if (archive.IsStoring()) {
     list->Serialize(archive);

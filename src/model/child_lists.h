@@ -18,6 +18,10 @@ void AddCopies(CBrowsableObj* owner, CObList* list, const CObList& source) {
   }
 }
 
+// Takes the first object whose Id is `id` out of `list` (which does not own it: a working copy of
+// a child list); the object, or null when none has that Id.
+CBrowsableObj* TakeById(CObList* list, DWORD id);
+
 // Writes `list` (count, then each object with its class tag) or reads it back into `owner`'s
 // list through AddListItem. Every element read must be of `element_class` (or derived from it); anything else
 // (another class, a null) throws CArchiveException and the elements read so far stay in the list,

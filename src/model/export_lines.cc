@@ -4,13 +4,6 @@
 
 namespace model {
 
-namespace {
-
-constexpr UINT kTrueWordId = 12065;
-constexpr UINT kFalseWordId = 12066;
-
-}  // namespace
-
 void WriteLine(CFile& file, int indent, const char* text) {
   CStringExt line;
   line.SpacePad(indent);
@@ -33,6 +26,6 @@ CStringExt FormatLabel(UINT id, ...) {
   return result;
 }
 
-CStringExt BooleanWord(DWORD flag) { return CStringExt(flag ? kTrueWordId : kFalseWordId, nullptr); }
+CStringExt BooleanWord(DWORD flag) { return CStringExt(flag ? kTrueWord : kFalseWord, nullptr); }
 
 }  // namespace model

@@ -10,6 +10,47 @@
 
 namespace model {
 
+// The string ids of the report's labels, line formats and words.
+enum ReportText : UINT {
+  kBeginApplicationLine = 12000,
+  kNameLabel = 12001,
+  kIconPathLine = 12002,
+  kIconIndexLine = 12003,
+  kParametersLine = 12004,
+  kStartInLine = 12005,
+  kShowModeLine = 12006,
+  kNetworkMaskLine = 12007,
+  kHotKeyLine = 12008,
+  kPromptLine = 12009,
+  kMeteringLine = 12010,
+  kEndApplication = 12011,
+  kOrdinalLine = 12012,
+  kBeginItemLine = 12025,
+  kEndItem = 12026,
+  kBeginRecipients = 12027,
+  kObjectTypeLine = 12028,
+  kNetworkTypeLine = 12029,
+  kFlagsLine = 12030,
+  kFirstRecipientTypeWord = 12031,  // "User", "Group", "Organization", "Workstation", "Server"
+  kGroupWord = 12032,
+  kUnknownRecipientTypeWord = 12036,
+  kEndRecipients = 12037,
+  kItemWord = 12038,
+  kImageIndexLine = 12039,
+  kPathLabel = 12050,
+  kPlatformLine = 12058,
+  kMachineLine = 12064,
+  kTrueWord = 12065,
+  kFalseWord = 12066,
+  kDescriptionLine = 12069,
+  kHelpTextLine = 12070,
+  kLoadLevelingLine = 12071,
+  kNetworkAddressLabel = 12072,
+  kSiteLine = 12073,
+  kServerLine = 12074,
+  kMeteringIdLine = 12075,
+};
+
 // Writes `indent` spaces and `text` with one file write.
 void WriteLine(CFile& file, int indent, const char* text);
 // Writes `text` as it is, with no indent.

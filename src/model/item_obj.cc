@@ -25,15 +25,6 @@ namespace {
 
 constexpr int kItemsByIdIndex = 14;
 
-// Report labels.
-constexpr UINT kBeginItemLineId = 12025;
-constexpr UINT kParametersLineId = 12004;
-constexpr UINT kPromptLineId = 12009;
-constexpr UINT kMeteringLineId = 12010;
-constexpr UINT kStartInLineId = 12005;
-constexpr UINT kLoadLevelingLineId = 12071;
-constexpr UINT kEndItemId = 12026;
-
 // Every object of `list` exports at `indent`.
 void ExportAll(CObList* list, CFile& file, int indent) {
   for (POSITION position = list->GetHeadPosition(); position;) {
@@ -133,16 +124,16 @@ void CItemObj::Serialize(CArchive& archive) {
 
 void CItemObj::Export(CFile& file, int indent) {
   const int inner = indent + 2;
-  model::WriteLine(file, indent, model::FormatLabel(kBeginItemLineId, m_Name.c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(model::kBeginItemLine, m_Name.c_str()));
   CNodeObj::Export(file, inner);
-  model::WriteLine(file, inner, model::FormatLabel(kParametersLineId, m_Arguments.c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kPromptLineId, model::BooleanWord(m_PromptForArgs).c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kMeteringLineId, model::BooleanWord(m_Meter).c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kStartInLineId, m_StartupFolder.c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kLoadLevelingLineId, model::BooleanWord(m_LoadLeveling).c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kParametersLine, m_Arguments.c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kPromptLine, model::BooleanWord(m_PromptForArgs).c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kMeteringLine, model::BooleanWord(m_Meter).c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kStartInLine, m_StartupFolder.c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kLoadLevelingLine, model::BooleanWord(m_LoadLeveling).c_str()));
   ExportAll(&m_Targets, file, inner);
   ExportAll(&m_Rights, file, inner);
-  model::WriteLine(file, indent, CStringExt(kEndItemId, nullptr));
+  model::WriteLine(file, indent, CStringExt(model::kEndItem, nullptr));
 }
 
 void CItemObj::DoExchange(CZelFieldExchange* exchange) {
@@ -195,8 +186,7 @@ void CItemObj::Save(CZelDatabase* database) {
 }
 
 void CItemObj::Append(CZelDatabase* database) {
-  AppendNodeRow(database);
-  if (!IsValid()) return;  // no Nodes row, so no Id to store the rest under
+  if (!AppendNodeRow(database)) return;  // an Items row without its Nodes row would be no item
   FetchIconPathFromTargets();
   AppendItemsRow(database);
   AppendLinkRows(database);
@@ -225,13 +215,7 @@ void CItemObj::SaveLinkRows(CZelDatabase* database) {
   if (!links) return;
   CObList unmatched(m_Targets);
   const bool walked = model::WalkLinksOf(links.get(), m_Id, model::kItemLink, [&](CZelRecordset* row, DWORD target_id) {
-    for (POSITION position = unmatched.GetHeadPosition(); position;) {
-      POSITION here = position;
-      if (static_cast<CTargetObj*>(unmatched.GetNext(position))->GetId() == target_id) {
-        unmatched.RemoveAt(here);
-        return model::Walk::kContinue;
-      }
-    }
+    if (model::TakeById(&unmatched, target_id)) return model::Walk::kContinue;
     row->Delete();  // the target was taken out of the item
     return model::Walk::kContinue;
   });
@@ -255,21 +239,7 @@ void CItemObj::Restore(CZelDatabase* database, DWORD id) {
     }
     LoadFields(items.get());
   }
-  model::SharedRecordset links(database, CTargetObj::s_szLinks);
-  if (links) {
-    model::WalkLinksOf(links.get(), m_Id, model::kItemLink, [&](CZelRecordset*, DWORD target_id) {
-      // A row that names no target would read whatever Targets row the shared cursor stands on.
-      if (target_id == kUnassignedId) return model::Walk::kContinue;
-      auto* target = new CTargetObj;
-      target->Restore(database, target_id);
-      if (target->IsValid()) {
-        AddTarget(target);
-      } else {
-        delete target;
-      }
-      return model::Walk::kContinue;
-    });
-  }
+  model::RestoreLinkedTargets(database, this, model::kItemLink);
   ResolvePaths();
 }
 

@@ -29,6 +29,22 @@ bool WalkLinksOf(CZelRecordset* links, DWORD owner, WORD type,
   });
 }
 
+void RestoreLinkedTargets(CZelDatabase* database, CBrowsableObj* owner, WORD type) {
+  SharedRecordset links(database, CTargetObj::s_szLinks);
+  if (!links) return;
+  WalkLinksOf(links.get(), owner->GetId(), type, [&](CZelRecordset*, DWORD target_id) {
+    if (target_id == kUnassignedId) return Walk::kContinue;
+    auto* target = new CTargetObj;
+    target->Restore(database, target_id);
+    if (target->IsValid()) {
+      owner->AddTarget(target);
+    } else {
+      delete target;
+    }
+    return Walk::kContinue;
+  });
+}
+
 bool DeleteLinksOf(CZelRecordset* links, DWORD owner, WORD type) {
   return DeleteRowsWithKey(links, kLinksByOwnerIndex, CBrowsableObj::s_szOwnerID, owner,
                            [type](CZelRecordset* row) { return IsOfType(row, type); });

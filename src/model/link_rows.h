@@ -11,6 +11,8 @@
 #include "model/rows.h"
 #include "tavobj/platform/types.h"
 
+class CBrowsableObj;
+class CZelDatabase;
 class CZelRecordset;
 
 namespace model {
@@ -30,6 +32,12 @@ bool AddLinkRow(CZelRecordset* links, DWORD owner, DWORD target, WORD type);
 // what the visitor may do and what the result means.
 bool WalkLinksOf(CZelRecordset* links, DWORD owner, WORD type,
                  const std::function<Walk(CZelRecordset* row, DWORD target)>& visit);
+
+// Restores the targets that the Links rows of `owner` (its Id, rows of `type`) name, and adds them
+// to it with AddTarget in the order of the rows. A row that names no target (kUnassignedId, which
+// would read whatever Targets row the shared cursor stands on) or a target without its Targets row
+// is passed over.
+void RestoreLinkedTargets(CZelDatabase* database, CBrowsableObj* owner, WORD type);
 
 // Deletes the Links rows of `owner` whose Type is `type`. True when they are all gone.
 bool DeleteLinksOf(CZelRecordset* links, DWORD owner, WORD type);

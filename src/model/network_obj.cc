@@ -22,19 +22,6 @@ namespace {
 
 constexpr int kRightsByIdIndex = 7;
 
-// Report labels.
-constexpr UINT kBeginRecipientsId = 12027;
-constexpr UINT kNameLabelId = 12001;
-constexpr UINT kObjectTypeLineId = 12028;
-constexpr UINT kFirstRecipientTypeWordId = 12031;  // "User" ... "Server", then "Unknown"
-constexpr UINT kUnknownRecipientTypeWordId = 12036;
-constexpr UINT kNetworkAddressLabelId = 12072;
-constexpr UINT kServerLineId = 12074;
-constexpr UINT kSiteLineId = 12073;
-constexpr UINT kNetworkTypeLineId = 12029;
-constexpr UINT kFlagsLineId = 12030;
-constexpr UINT kEndRecipientsId = 12037;
-
 }  // namespace
 
 CNetworkObj::CNetworkObj() { Init(); }
@@ -75,13 +62,13 @@ void CNetworkObj::Serialize(CArchive& archive) {
 
 void CNetworkObj::Export(CFile& file, int indent) {
   const int inner = indent + 2;
-  model::WriteLine(file, indent, CStringExt(kBeginRecipientsId, nullptr));
-  model::WriteLine(file, inner, CStringExt(kNameLabelId, nullptr));
+  model::WriteLine(file, indent, CStringExt(model::kBeginRecipients, nullptr));
+  model::WriteLine(file, inner, CStringExt(model::kNameLabel, nullptr));
   CBrowsableObj::Export(file, inner);
-  UINT type_word = (m_Type >= kUser && m_Type <= kServer) ? kFirstRecipientTypeWordId + m_Type - 1
-                                                          : kUnknownRecipientTypeWordId;
-  model::WriteLine(file, inner, model::FormatLabel(kObjectTypeLineId, CStringExt(type_word, nullptr).c_str()));
-  model::WriteLine(file, inner, CStringExt(kNetworkAddressLabelId, nullptr));
+  UINT type_word = (m_Type >= kUser && m_Type <= kServer) ? model::kFirstRecipientTypeWord + m_Type - 1
+                                                          : model::kUnknownRecipientTypeWord;
+  model::WriteLine(file, inner, model::FormatLabel(model::kObjectTypeLine, CStringExt(type_word, nullptr).c_str()));
+  model::WriteLine(file, inner, CStringExt(model::kNetworkAddressLabel, nullptr));
   CString digits;
   for (BYTE byte : m_Address) {
     char pair[3];
@@ -89,11 +76,11 @@ void CNetworkObj::Export(CFile& file, int indent) {
     digits += pair;
   }
   model::WriteText(file, digits + "\r\n");
-  model::WriteLine(file, inner, model::FormatLabel(kServerLineId, m_Server.c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kSiteLineId, m_Site.c_str()));
-  model::WriteLine(file, inner, model::FormatLabel(kNetworkTypeLineId, static_cast<int>(m_NetType)));
-  model::WriteLine(file, inner, model::FormatLabel(kFlagsLineId, static_cast<long>(static_cast<LONG>(m_Flags))));
-  model::WriteLine(file, indent, CStringExt(kEndRecipientsId, nullptr));
+  model::WriteLine(file, inner, model::FormatLabel(model::kServerLine, m_Server.c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kSiteLine, m_Site.c_str()));
+  model::WriteLine(file, inner, model::FormatLabel(model::kNetworkTypeLine, static_cast<int>(m_NetType)));
+  model::WriteLine(file, inner, model::FormatLabel(model::kFlagsLine, static_cast<long>(static_cast<LONG>(m_Flags))));
+  model::WriteLine(file, indent, CStringExt(model::kEndRecipients, nullptr));
 }
 
 void CNetworkObj::DoExchange(CZelFieldExchange* exchange) {

@@ -6,6 +6,7 @@
 #include "model/rows.h"
 #include "tavobj/network_obj.h"
 #include "tavobj/platform/archive.h"
+#include "tavobj/platform/process.h"
 #include "tavobj/zel_database.h"
 #include "tavobj/zel_field_exchange.h"
 #include "tavobj/zel_recordset.h"
@@ -26,24 +27,9 @@ namespace {
 
 constexpr int kNodesByIdIndex = 11;
 constexpr int kRightsByOwnerIndex = 8;
-constexpr DWORD kShowNormal = 1;
 
 // Names of the default groups.
 constexpr UINT kDefaultGroupNameIds[] = {11028, 11029, 11030, 11050};  // Startup, Wrapup, Desktop, Personal
-
-// Report labels.
-constexpr UINT kNameLabelId = 12001;
-constexpr UINT kObjectTypeLineId = 12028;
-constexpr UINT kGroupWordId = 12032;
-constexpr UINT kItemWordId = 12038;
-constexpr UINT kDescriptionLineId = 12069;
-constexpr UINT kShowModeLineId = 12006;
-constexpr UINT kNetworkMaskLineId = 12007;
-constexpr UINT kIconPathLineId = 12002;
-constexpr UINT kIconIndexLineId = 12003;
-constexpr UINT kHotKeyLineId = 12008;
-constexpr UINT kHelpTextLineId = 12070;
-constexpr UINT kImageIndexLineId = 12039;
 
 }  // namespace
 
@@ -69,7 +55,7 @@ CNodeObj::~CNodeObj() { EmptyList(&m_Rights); }
 
 void CNodeObj::Init() {
   m_Type = kGroupNode;
-  m_ShowMode = kShowNormal;
+  m_ShowMode = SW_SHOWNORMAL;
   m_NetworkMask = 0;
   m_IconIndex = 0;
   m_HotKey = 0;
@@ -135,18 +121,18 @@ void CNodeObj::Serialize(CArchive& archive) {
 }
 
 void CNodeObj::Export(CFile& file, int indent) {
-  model::WriteLine(file, indent, CStringExt(kNameLabelId, nullptr));
+  model::WriteLine(file, indent, CStringExt(model::kNameLabel, nullptr));
   CBrowsableObj::Export(file, indent);
-  const UINT type_word = m_Type == kGroupNode ? kGroupWordId : kItemWordId;
-  model::WriteLine(file, indent, model::FormatLabel(kObjectTypeLineId, CStringExt(type_word, nullptr).c_str()));
-  model::WriteLine(file, indent, model::FormatLabel(kDescriptionLineId, m_Description.c_str()));
-  model::WriteLine(file, indent, model::FormatLabel(kShowModeLineId, static_cast<int>(m_ShowMode)));
-  model::WriteLine(file, indent, model::FormatLabel(kNetworkMaskLineId, static_cast<int>(m_NetworkMask)));
-  model::WriteLine(file, indent, model::FormatLabel(kIconPathLineId, m_IconPath.c_str()));
-  model::WriteLine(file, indent, model::FormatLabel(kIconIndexLineId, static_cast<int>(m_IconIndex)));
-  model::WriteLine(file, indent, model::FormatLabel(kHotKeyLineId, static_cast<long>(static_cast<LONG>(m_HotKey))));
-  model::WriteLine(file, indent, model::FormatLabel(kHelpTextLineId, m_HelpText.c_str()));
-  model::WriteLine(file, indent, model::FormatLabel(kImageIndexLineId, m_ImageIndex));
+  const UINT type_word = m_Type == kGroupNode ? model::kGroupWord : model::kItemWord;
+  model::WriteLine(file, indent, model::FormatLabel(model::kObjectTypeLine, CStringExt(type_word, nullptr).c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(model::kDescriptionLine, m_Description.c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(model::kShowModeLine, static_cast<int>(m_ShowMode)));
+  model::WriteLine(file, indent, model::FormatLabel(model::kNetworkMaskLine, static_cast<int>(m_NetworkMask)));
+  model::WriteLine(file, indent, model::FormatLabel(model::kIconPathLine, m_IconPath.c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(model::kIconIndexLine, static_cast<int>(m_IconIndex)));
+  model::WriteLine(file, indent, model::FormatLabel(model::kHotKeyLine, static_cast<long>(static_cast<LONG>(m_HotKey))));
+  model::WriteLine(file, indent, model::FormatLabel(model::kHelpTextLine, m_HelpText.c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(model::kImageIndexLine, m_ImageIndex));
 }
 
 void CNodeObj::DoExchange(CZelFieldExchange* exchange) {
@@ -196,15 +182,9 @@ bool CNodeObj::SaveNodeRow(CZelDatabase* database) {
   CObList unmatched(m_Rights);
   const bool walked = model::WalkRowsWithKey(
       rights.get(), kRightsByOwnerIndex, s_szOwnerID, m_Id, [&](CZelRecordset* row) {
-        const DWORD recipient_id = model::FieldDWord(row, s_szID);
-        for (POSITION position = unmatched.GetHeadPosition(); position;) {
-          POSITION here = position;
-          auto* recipient = static_cast<CNetworkObj*>(unmatched.GetNext(position));
-          if (recipient->GetId() == recipient_id) {
-            unmatched.RemoveAt(here);
-            recipient->Save(database);
-            return model::Walk::kContinue;
-          }
+        if (CBrowsableObj* recipient = model::TakeById(&unmatched, model::FieldDWord(row, s_szID))) {
+          recipient->Save(database);
+          return model::Walk::kContinue;
         }
         row->Delete();  // the recipient was removed from the list
         return model::Walk::kContinue;
@@ -218,18 +198,19 @@ bool CNodeObj::SaveNodeRow(CZelDatabase* database) {
   return true;
 }
 
-void CNodeObj::AppendNodeRow(CZelDatabase* database) {
+bool CNodeObj::AppendNodeRow(CZelDatabase* database) {
   {
     model::SharedRecordset nodes(database, s_szNodes);
-    if (!nodes) return;
+    if (!nodes) return false;
     nodes->AddNew();
     StoreFields(nodes.get());
-    if (!nodes->Update()) return;
+    if (!nodes->Update()) return false;
   }
   model::SharedRecordset rights(database, CNetworkObj::s_szRights);  // held for the whole list
   for (POSITION position = m_Rights.GetHeadPosition(); position;) {
     static_cast<CNetworkObj*>(m_Rights.GetNext(position))->Append(database);
   }
+  return true;
 }
 
 bool CNodeObj::RestoreNodeRow(CZelDatabase* database, DWORD id) {

@@ -33,11 +33,6 @@ namespace {
 constexpr int kTargetsByIdIndex = 21;
 constexpr int kTargetsByHashIndex = 22;
 
-// Report labels.
-constexpr UINT kPathLabelId = 12050;
-constexpr UINT kPlatformLineId = 12058;
-constexpr UINT kMachineLineId = 12064;
-
 // The TargetId of the first Targets row whose command line is `form` (found by its hash, then
 // compared whole without regard to case), or kUnassignedId.
 DWORD FindByCommandLine(CZelRecordset* targets, const CStringExt& form) {
@@ -114,10 +109,10 @@ void CTargetObj::Serialize(CArchive& archive) {
 }
 
 void CTargetObj::Export(CFile& file, int indent) {
-  model::WriteLine(file, indent, CStringExt(kPathLabelId, nullptr));
+  model::WriteLine(file, indent, CStringExt(model::kPathLabel, nullptr));
   CBrowsableObj::Export(file, indent);
-  model::WriteLine(file, indent, model::FormatLabel(kPlatformLineId, util::PlatformReportWord(m_Platform).c_str()));
-  model::WriteLine(file, indent, model::FormatLabel(kMachineLineId, util::MachineReportWord(m_Machine).c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(model::kPlatformLine, util::PlatformReportWord(m_Platform).c_str()));
+  model::WriteLine(file, indent, model::FormatLabel(model::kMachineLine, util::MachineReportWord(m_Machine).c_str()));
 }
 
 void CTargetObj::DoExchange(CZelFieldExchange* exchange) {

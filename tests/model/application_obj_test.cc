@@ -13,10 +13,6 @@
 
 namespace {
 
-std::string ExeFixture(const char* name) { return std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/" + name; }
-
-std::string Text(const CMemFile& file) { return std::string(file.GetData().begin(), file.GetData().end()); }
-
 CTargetObj* AddTargetNamed(CApplicationObj* application, const std::string& command_line) {
   auto* target = new CTargetObj;
   target->SetName(command_line.c_str());
@@ -69,8 +65,8 @@ TEST(ApplicationObjTest, CopyInvalidateAndIcons) {
   Fill(&original);
   original.SetId(12);
   original.SetDb(reinterpret_cast<CZelDatabase*>(&fresh));  // any address: never followed here
-  AddTargetNamed(&original, ExeFixture("app32.exe"));
-  AddTargetNamed(&original, ExeFixture("app64.exe"));
+  AddTargetNamed(&original, test::DataFile("exe/app32.exe"));
+  AddTargetNamed(&original, test::DataFile("exe/app64.exe"));
   CApplicationObj copy(original);
   ExpectSameSettings(copy, original);
   EXPECT_EQ(copy.GetId(), 12u);
@@ -84,7 +80,7 @@ TEST(ApplicationObjTest, CopyInvalidateAndIcons) {
   copy.m_IconPath.Empty();
   HICON large = copy.GetIcon(0);
   ASSERT_NE(large, nullptr);
-  EXPECT_EQ(copy.m_IconPath, ExeFixture("app32.exe").c_str());
+  EXPECT_EQ(copy.m_IconPath, test::DataFile("exe/app32.exe").c_str());
   EXPECT_EQ(copy.m_IconIndex, 2);  // left as it was
   EXPECT_EQ(copy.GetIcon(0), large);
 
@@ -132,7 +128,7 @@ TEST(ApplicationObjTest, ExportWritesTheApplicationBlockWithoutTargets) {
   AddTargetNamed(&application, "C:\\bin\\edit.exe");
   CMemFile file;
   application.Export(file, 2);
-  EXPECT_EQ(Text(file),
+  EXPECT_EQ(test::ReportText(file),
             "  Begin Application: Editor\r\n"
             "    Name: Editor\r\n"
             "    Ordinal: 1\r\n"

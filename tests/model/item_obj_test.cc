@@ -21,10 +21,6 @@
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(TAVOBJ_TEST_DATA_DIR) + "/" + name; }
-
-std::string Text(const CMemFile& file) { return std::string(file.GetData().begin(), file.GetData().end()); }
-
 CTargetObj* AddTargetNamed(CBrowsableObj* owner, const std::string& command_line, DWORD id = kUnassignedId) {
   auto* target = new CTargetObj;
   target->SetName(command_line.c_str());
@@ -115,18 +111,18 @@ TEST(ItemObjTest, DefaultsCopiesAndItemsFromApplications) {
 
 TEST(ItemObjTest, IconComesFromTheFirstTargetThatHasOne) {
   CItemObj item("item", nullptr);
-  AddTargetNamed(&item, Fixture("exe/no-such.exe"));
-  AddTargetNamed(&item, Fixture("exe/app32.exe"));
+  AddTargetNamed(&item, test::DataFile("exe/no-such.exe"));
+  AddTargetNamed(&item, test::DataFile("exe/app32.exe"));
   HICON small = item.GetIcon(1);
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(small->width, 16);
-  EXPECT_EQ(item.m_IconPath, Fixture("exe/app32.exe").c_str());
+  EXPECT_EQ(item.m_IconPath, test::DataFile("exe/app32.exe").c_str());
   EXPECT_EQ(item.m_IconIndex, 0);
 
   CItemObj without("item", nullptr);
-  without.m_IconPath = Fixture("exe/no-such.ico").c_str();
+  without.m_IconPath = test::DataFile("exe/no-such.ico").c_str();
   without.m_IconIndex = 3;
-  AddTargetNamed(&without, Fixture("exe/no-such.exe"));
+  AddTargetNamed(&without, test::DataFile("exe/no-such.exe"));
   EXPECT_EQ(without.GetIcon(0), nullptr);
   EXPECT_TRUE(without.m_IconPath.IsEmpty());
   EXPECT_EQ(without.m_IconIndex, 0);
@@ -142,7 +138,7 @@ TEST(ItemObjTest, ExportWritesTheItemBlock) {
   item.AddRecipient(new CNetworkObj("Pat", nullptr));
   CMemFile file;
   item.Export(file, 2);
-  const std::string report = Text(file);
+  const std::string report = test::ReportText(file);
   EXPECT_EQ(report.substr(0, report.find("    Begin Recipients")),
             "  Begin Item: Editor\r\n"
             "    Name: Editor\r\n"
@@ -247,15 +243,15 @@ class ItemFromFileTest : public test::PlatformTest {
 };
 
 TEST_F(ItemFromFileTest, ProgramTakesItsInternalNameDescriptionAndIcon) {
-  CItemObj item(CPathSpec(Fixture("exe/app32.exe").c_str()));
+  CItemObj item(CPathSpec(test::DataFile("exe/app32.exe").c_str()));
   EXPECT_EQ(item.GetName(), "Invview");  // InternalName INVVIEW, as a sentence
   EXPECT_EQ(item.m_Description, "Inventory Suite");
-  EXPECT_EQ(CommandLines(item), (std::vector<std::string>{Fixture("exe/app32.exe")}));
+  EXPECT_EQ(CommandLines(item), (std::vector<std::string>{test::DataFile("exe/app32.exe")}));
   auto* target = static_cast<CTargetObj*>(item.GetTargets()->GetHead());
   EXPECT_EQ(target->m_Version, "1.2");
   EXPECT_EQ(target->GetOrdinal(), 0);
   EXPECT_NE(item.GetIcon(0), nullptr);
-  EXPECT_EQ(item.m_IconPath, Fixture("exe/app32.exe").c_str());
+  EXPECT_EQ(item.m_IconPath, test::DataFile("exe/app32.exe").c_str());
   EXPECT_TRUE(item.m_Arguments.IsEmpty());
 
   // A program of this host has no extension and no version information: its file name names it.
@@ -275,7 +271,7 @@ TEST_F(ItemFromFileTest, ProgramTakesItsInternalNameDescriptionAndIcon) {
 TEST_F(ItemFromFileTest, DocumentOpensThroughTheProgramOfItsType) {
   WritePlatformConfig("[Drives]\nD=" + root_.File("d") + "\n");
   std::filesystem::create_directories(root_.File("d/BIN"));
-  std::filesystem::copy_file(Fixture("exe/app32.exe"), root_.File("d/BIN/VIEWER.EXE"));
+  std::filesystem::copy_file(test::DataFile("exe/app32.exe"), root_.File("d/BIN/VIEWER.EXE"));
   root_.WriteFile("d/DOCS/Stock List.inv", "a document");
   test::RegisterAssociation(".inv", "Inventory.List", "open", R"("D:\BIN\VIEWER.EXE" "%1")");
 
@@ -300,7 +296,7 @@ TEST_F(ItemFromFileTest, DocumentOpensThroughTheProgramOfItsType) {
 }
 
 TEST_F(ItemFromFileTest, ShortcutsAndProgramInformationFiles) {
-  CItemObj item(CPathSpec(Fixture("lnk/local.lnk").c_str()));
+  CItemObj item(CPathSpec(test::DataFile("lnk/local.lnk").c_str()));
   EXPECT_EQ(item.GetName(), "local");
   EXPECT_EQ(CommandLines(item), (std::vector<std::string>{"C:\\Tools\\viewer.exe"}));
   EXPECT_EQ(item.m_Description, "Inventory viewer \xE2\x80\x93 caf\xC3\xA9");
@@ -312,12 +308,12 @@ TEST_F(ItemFromFileTest, ShortcutsAndProgramInformationFiles) {
   EXPECT_EQ(item.m_StartupFolder, "C:\\Tools");
 
   // FromShortcut adds to the targets the item has; the UNC form of a network target comes first.
-  item.FromShortcut(CPathSpec(Fixture("lnk/network.lnk").c_str()));
+  item.FromShortcut(CPathSpec(test::DataFile("lnk/network.lnk").c_str()));
   EXPECT_EQ(item.GetName(), "network");
   EXPECT_EQ(CommandLines(item),
             (std::vector<std::string>{"C:\\Tools\\viewer.exe", "\\\\SERVER\\APPS\\calc\\calc.exe"}));
 
-  CItemObj pif(CPathSpec(Fixture("lnk/payroll.pif").c_str()));
+  CItemObj pif(CPathSpec(test::DataFile("lnk/payroll.pif").c_str()));
   EXPECT_EQ(pif.GetName(), "payroll");
   EXPECT_EQ(CommandLines(pif), (std::vector<std::string>{"C:\\PAYROLL\\PAY.EXE"}));
   EXPECT_EQ(pif.m_Arguments, "/month");
@@ -373,7 +369,7 @@ TEST_F(ItemFromFileTest, SmartLinkThatCannotBeReadLeavesTheNameAndNoTargets) {
 
 TEST_F(ItemFromFileTest, ShortcutThatCannotBeReadLeavesTheNameAndNothingElse) {
   const std::string damaged = root_.WriteFile("Damaged.lnk", "L\0\0\0 not a shortcut at all");
-  const std::string truncated = root_.WriteFile("Cut.lnk", test::TempDir::ReadFile(Fixture("lnk/local.lnk")).substr(0, 90));
+  const std::string truncated = root_.WriteFile("Cut.lnk", test::TempDir::ReadFile(test::DataFile("lnk/local.lnk")).substr(0, 90));
   const std::string no_target = root_.WriteFile("Empty.lnk", ShortcutWithoutTarget());
   for (const std::string& path : {damaged, truncated, root_.File("Missing.lnk")}) {
     CItemObj item(CPathSpec(path.c_str()));
@@ -459,7 +455,7 @@ TEST_F(ItemObjStoreTest, AppendAndRestoreKeepTheItemAndItsTargets) {
 
 TEST_F(ItemObjStoreTest, RestoreAdjustsTheCommandLineOfAnOnlyTarget) {
   // C:\old\tool.exe is not on this machine; the machine registers where tool.exe is.
-  const std::string program = Fixture("exe/app32.exe");
+  const std::string program = test::DataFile("exe/app32.exe");
   test::SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TOOL.EXE",
                           nullptr, program);
   CApplicationObj* one = StoredApplication({"C:\\old\\tool.exe"});

@@ -13,10 +13,6 @@
 
 namespace {
 
-std::string ExeFixture(const char* name) { return std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/" + name; }
-
-std::string Text(const CMemFile& file) { return std::string(file.GetData().begin(), file.GetData().end()); }
-
 // A node with a node list, standing in for a group.
 class Folder : public CNodeObj {
  public:
@@ -93,9 +89,9 @@ TEST(NodeObjTest, FindHotKeyReturnsTheFirstOwnerInPreOrder) {
 TEST(NodeObjTest, IconLoadsFromTheIconPathAndIsCached) {
   CNodeObj node("node", nullptr);
   EXPECT_EQ(node.GetIcon(0), nullptr);  // no icon path
-  node.m_IconPath = ExeFixture("missing.ico").c_str();
+  node.m_IconPath = test::DataFile("exe/missing.ico").c_str();
   EXPECT_EQ(node.GetIcon(1), nullptr);
-  node.m_IconPath = ExeFixture("app.ico").c_str();
+  node.m_IconPath = test::DataFile("exe/app.ico").c_str();
   HICON small = node.GetIcon(1);  // the path is tried again on the next call
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(small->width, 16);
@@ -175,7 +171,7 @@ TEST(NodeObjTest, ExportWritesTheNodeLines) {
   node.m_ImageIndex = 5;
   CMemFile file;
   node.Export(file, 4);
-  EXPECT_EQ(Text(file),
+  EXPECT_EQ(test::ReportText(file),
             "    Name: Tools\r\n"
             "    Ordinal: 2\r\n"
             "    Object Type: Group\r\n"
@@ -192,7 +188,7 @@ TEST(NodeObjTest, ExportWritesTheNodeLines) {
     node.m_Type = type;
     CMemFile typed;
     node.Export(typed, 0);
-    EXPECT_NE(Text(typed).find("Object Type: Item\r\n"), std::string::npos) << type;
+    EXPECT_NE(test::ReportText(typed).find("Object Type: Item\r\n"), std::string::npos) << type;
   }
 }
 

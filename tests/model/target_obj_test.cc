@@ -12,12 +12,8 @@
 
 namespace {
 
-std::string ExeFixture(const char* name) { return std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/" + name; }
-
-std::string Text(const CMemFile& file) { return std::string(file.GetData().begin(), file.GetData().end()); }
-
 TEST(TargetObjTest, ExtractInfoReadsTheProgramFile) {
-  const std::string program = ExeFixture("app32.exe");
+  const std::string program = test::DataFile("exe/app32.exe");
   CTargetObj target(program.c_str(), nullptr);
   EXPECT_EQ(target.GetName(), program.c_str());
   EXPECT_EQ(target.m_Platform, 0x0008u);
@@ -63,7 +59,7 @@ TEST(TargetObjTest, ExportNamesPlatformAndMachineByExactValue) {
     target.m_Machine = c.machine;
     CMemFile file;
     target.Export(file, 6);
-    EXPECT_EQ(Text(file), std::string("      Path: \\\\SRV\\APPS\\calc.exe\r\n"
+    EXPECT_EQ(test::ReportText(file), std::string("      Path: \\\\SRV\\APPS\\calc.exe\r\n"
                                       "      Ordinal: 2\r\n"
                                       "      Platform: ") +
                               c.platform_word + "\r\n      Machine: " + c.machine_word + "\r\n")

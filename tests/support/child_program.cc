@@ -93,4 +93,11 @@ std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* ex
   return lines;
 }
 
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const std::string& line : lines) {
+    if (line == wanted) return true;
+  }
+  return false;
+}
+
 }  // namespace test

@@ -39,6 +39,9 @@ class ChildProgram {
 // With `with_errors` the lines it wrote to standard error are among them.
 std::vector<std::string> RunTavctl(const std::vector<std::string>& args, int* exit_code, bool with_errors = false);
 
+// True when one of `lines` is `wanted`, whole.
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted);
+
 }  // namespace test
 
 #endif  // TAVOBJ_TESTS_SUPPORT_CHILD_PROGRAM_H_

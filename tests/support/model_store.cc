@@ -3,10 +3,13 @@
 #include <string>
 
 #include "tavobj/engine/status.h"
+#include "tavobj/platform/file.h"
 #include "tavobj/zel_field_info.h"
 #include "tavobj/zel_recordset.h"
 
 namespace test {
+
+std::string ReportText(const CMemFile& file) { return std::string(file.GetData().begin(), file.GetData().end()); }
 
 namespace {
 

@@ -10,7 +10,12 @@
 #include "support/temp_dir.h"
 #include "tavobj/tav_database.h"
 
+class CMemFile;
+
 namespace test {
+
+// What an object's Export wrote into a memory file.
+std::string ReportText(const CMemFile& file);
 
 // One record: field name -> the field's value as text.
 using Row = std::map<std::string, std::string>;

@@ -48,4 +48,6 @@ void PlatformTest::WritePlatformConfig(const std::string& ini_text) {
 
 std::string TestProgramPath(const std::string& name) { return std::string(TAVOBJ_TEST_BINARY_DIR) + "/" + name; }
 
+std::string DataFile(const std::string& name) { return std::string(TAVOBJ_TEST_DATA_DIR) + "/" + name; }
+
 }  // namespace test

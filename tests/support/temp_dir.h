@@ -44,6 +44,9 @@ class PlatformTest : public ::testing::Test {
 // The folder that holds the test programs (tests/support/programs/*), built beside the tests.
 std::string TestProgramPath(const std::string& name);
 
+// A sample file of tests/data ("exe/app32.exe").
+std::string DataFile(const std::string& name);
+
 }  // namespace test
 
 #endif  // TAVOBJ_TESTS_SUPPORT_TEMP_DIR_H_

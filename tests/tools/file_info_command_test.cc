@@ -14,23 +14,16 @@ std::vector<std::string> Inspect(const std::string& path, int* exit_code) {
   return test::RunTavctl({"inspect", path}, exit_code);
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& wanted) {
-  for (const std::string& line : lines) {
-    if (line == wanted) return true;
-  }
-  return false;
-}
-
 TEST(InspectCommandTest, ShowsAProgramsPlatformVersionAndIcons) {
   int code = -1;
   std::vector<std::string> lines = Inspect(std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/app32.exe", &code);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(Has(lines, "  platform    0x0008 Windows\xC2\xAE 95"));
-  EXPECT_TRUE(Has(lines, "  machine     0x002 Intel 386+"));
-  EXPECT_TRUE(Has(lines, "  ProductName      Inventory Suite"));
-  EXPECT_TRUE(Has(lines, "  icon 0      1          32x32x32 16x16x4 48x48x8"));
-  EXPECT_TRUE(Has(lines, "  icon 1      2          32x32x24"));
-  EXPECT_TRUE(Has(lines, "  icon        large 32x32, small 16x16"));
+  EXPECT_TRUE(test::HasLine(lines, "  platform    0x0008 Windows\xC2\xAE 95"));
+  EXPECT_TRUE(test::HasLine(lines, "  machine     0x002 Intel 386+"));
+  EXPECT_TRUE(test::HasLine(lines, "  ProductName      Inventory Suite"));
+  EXPECT_TRUE(test::HasLine(lines, "  icon 0      1          32x32x32 16x16x4 48x48x8"));
+  EXPECT_TRUE(test::HasLine(lines, "  icon 1      2          32x32x24"));
+  EXPECT_TRUE(test::HasLine(lines, "  icon        large 32x32, small 16x16"));
 }
 
 TEST(InspectCommandTest, ShowsTodaysProcessorsByNameAndTheVersionOfTheRightLanguage) {
@@ -56,11 +49,11 @@ TEST(InspectCommandTest, ShowsAProgramOfThisHostWithItsNames) {
   int code = -1;
   std::vector<std::string> lines = Inspect(test::TestProgramPath("../tools/tavctl/tavctl"), &code);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(Has(lines, "  platform    0x0080 Linux ELF"));
+  EXPECT_TRUE(test::HasLine(lines, "  platform    0x0080 Linux ELF"));
 #if defined(__x86_64__)
-  EXPECT_TRUE(Has(lines, "  machine     0x400 x86-64"));
+  EXPECT_TRUE(test::HasLine(lines, "  machine     0x400 x86-64"));
 #elif defined(__aarch64__)
-  EXPECT_TRUE(Has(lines, "  machine     0x800 ARM64"));
+  EXPECT_TRUE(test::HasLine(lines, "  machine     0x800 ARM64"));
 #endif
 }
 
@@ -68,11 +61,11 @@ TEST(InspectCommandTest, ShowsTheFieldsOfAShortcut) {
   int code = -1;
   std::vector<std::string> lines = Inspect(std::string(TAVOBJ_TEST_DATA_DIR) + "/lnk/network.lnk", &code);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(Has(lines, "  platform    0x8000 Shortcut"));
-  EXPECT_TRUE(Has(lines, "  target      \\\\SERVER\\APPS\\calc\\calc.exe"));
-  EXPECT_TRUE(Has(lines, "  local       X:\\calc\\calc.exe"));
-  EXPECT_TRUE(Has(lines, "  description Calculator"));
-  EXPECT_TRUE(Has(lines, "  show        7"));
+  EXPECT_TRUE(test::HasLine(lines, "  platform    0x8000 Shortcut"));
+  EXPECT_TRUE(test::HasLine(lines, "  target      \\\\SERVER\\APPS\\calc\\calc.exe"));
+  EXPECT_TRUE(test::HasLine(lines, "  local       X:\\calc\\calc.exe"));
+  EXPECT_TRUE(test::HasLine(lines, "  description Calculator"));
+  EXPECT_TRUE(test::HasLine(lines, "  show        7"));
 }
 
 TEST(InspectCommandTest, AMissingFileIsAnError) {

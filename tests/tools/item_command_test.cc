@@ -9,29 +9,20 @@
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(TAVOBJ_TEST_DATA_DIR) + "/" + name; }
-
-bool Has(const std::vector<std::string>& lines, const std::string& wanted) {
-  for (const std::string& line : lines) {
-    if (line == wanted) return true;
-  }
-  return false;
-}
-
 TEST(ItemCommandTest, ShowsWhatAnItemFromEachFileHolds) {
   int code = -1;
   std::vector<std::string> lines =
-      test::RunTavctl({"item", Fixture("exe/app32.exe"), "/usr/bin/env", Fixture("qsl/payroll.qsl")}, &code);
+      test::RunTavctl({"item", test::DataFile("exe/app32.exe"), "/usr/bin/env", test::DataFile("qsl/payroll.qsl")}, &code);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(Has(lines, "item          Invview"));
-  EXPECT_TRUE(Has(lines, "  description Inventory Suite"));
-  EXPECT_TRUE(Has(lines, "  target 0    " + Fixture("exe/app32.exe")));
-  EXPECT_TRUE(Has(lines, "    version   1.2"));
-  EXPECT_TRUE(Has(lines, "item          Env"));
-  EXPECT_TRUE(Has(lines, "    platform  0x0080 Linux ELF"));
-  EXPECT_TRUE(Has(lines, "item          payroll"));
-  EXPECT_TRUE(Has(lines, "  metering    yes"));
-  EXPECT_TRUE(Has(lines, "  target 5    /opt/payroll/pay"));
+  EXPECT_TRUE(test::HasLine(lines, "item          Invview"));
+  EXPECT_TRUE(test::HasLine(lines, "  description Inventory Suite"));
+  EXPECT_TRUE(test::HasLine(lines, "  target 0    " + test::DataFile("exe/app32.exe")));
+  EXPECT_TRUE(test::HasLine(lines, "    version   1.2"));
+  EXPECT_TRUE(test::HasLine(lines, "item          Env"));
+  EXPECT_TRUE(test::HasLine(lines, "    platform  0x0080 Linux ELF"));
+  EXPECT_TRUE(test::HasLine(lines, "item          payroll"));
+  EXPECT_TRUE(test::HasLine(lines, "  metering    yes"));
+  EXPECT_TRUE(test::HasLine(lines, "  target 5    /opt/payroll/pay"));
 
   test::RunTavctl({"item"}, &code);
   EXPECT_EQ(code, 2);
@@ -39,13 +30,13 @@ TEST(ItemCommandTest, ShowsWhatAnItemFromEachFileHolds) {
 
 TEST(ItemCommandTest, SmartLinkShowReadsTheFileOrSaysWhyNot) {
   int code = -1;
-  std::vector<std::string> lines = test::RunTavctl({"smartlink", "show", Fixture("qsl/payroll.qsl")}, &code);
+  std::vector<std::string> lines = test::RunTavctl({"smartlink", "show", test::DataFile("qsl/payroll.qsl")}, &code);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(Has(lines, "  description Runs \"pay\" for $USER; 100%"));
-  EXPECT_TRUE(Has(lines, "  start in    \\\\SERVER\\APPS\\pay roll"));
-  EXPECT_TRUE(Has(lines, "  icon        \\\\SERVER\\APPS\\pay roll\\pay.exe,-1"));
-  EXPECT_TRUE(Has(lines, "  flags       0x00000007 metered, prompts for arguments, load levelling"));
-  EXPECT_TRUE(Has(lines, "  target 2    C:\\PAYROLL\\PAY.EXE"));
+  EXPECT_TRUE(test::HasLine(lines, "  description Runs \"pay\" for $USER; 100%"));
+  EXPECT_TRUE(test::HasLine(lines, "  start in    \\\\SERVER\\APPS\\pay roll"));
+  EXPECT_TRUE(test::HasLine(lines, "  icon        \\\\SERVER\\APPS\\pay roll\\pay.exe,-1"));
+  EXPECT_TRUE(test::HasLine(lines, "  flags       0x00000007 metered, prompts for arguments, load levelling"));
+  EXPECT_TRUE(test::HasLine(lines, "  target 2    C:\\PAYROLL\\PAY.EXE"));
 
   test::TempDir folder;
   const std::string damaged =
