@@ -40,19 +40,30 @@ bool StandsOnRow(CZelRecordset* recordset, const char* key_field, DWORD id) {
 
 DWORD FieldDWord(CZelRecordset* recordset, const char* field) { return recordset->GetFieldInfo(field).AsDWord(); }
 
+namespace {
+
+// True when the recordset's last status only says that the walk has run out of records; otherwise
+// the engine failed, and the database is told, so that the caller of the whole operation hears it.
+bool RanOut(CZelRecordset* recordset) {
+  const WORD status = recordset->GetLastError();
+  if (status == kZdbKeyNotFound || status == kZdbEndOfTable) return true;
+  CZelDatabase* database = recordset->GetZelDB();
+  if (database && status != kZdbOk) database->SetLastError(status);
+  return false;
+}
+
+}  // namespace
+
 bool WalkRowsWithKey(CZelRecordset* recordset, int index, const char* key_field, DWORD key,
                      const std::function<Walk(CZelRecordset*)>& visit) {
-  if (!SeekById(recordset, index, key_field, key)) {
-    const WORD status = recordset->GetLastError();
-    return status == kZdbKeyNotFound || status == kZdbEndOfTable;
-  }
+  if (!SeekById(recordset, index, key_field, key)) return RanOut(recordset);
   while (true) {
-    if (!recordset->Edit()) return false;
+    if (!recordset->Edit()) return RanOut(recordset);
     if (FieldDWord(recordset, key_field) != key) return true;
     if (visit(recordset) == Walk::kStop) return true;
     // A visitor that shared the recordset may have left another index selected.
     recordset->SelectIndex(index);
-    if (!recordset->MoveNext()) return recordset->GetLastError() == kZdbEndOfTable;
+    if (!recordset->MoveNext()) return RanOut(recordset);
   }
 }
 

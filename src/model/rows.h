@@ -49,8 +49,8 @@ enum class Walk { kContinue, kStop };
 // each one read into the field buffers. The visitor may update or delete the record it is given
 // (the cursor keeps its place) and may run operations that share the recordset: the index is
 // selected again before every step. Returns true when the walk ended normally (no such record,
-// another key, the end of the table, or kStop), false on an engine error, whose status stays in the
-// recordset's last error.
+// another key, the end of the table, or kStop), false on an engine error, whose status is then the
+// last error of the recordset and of its database.
 bool WalkRowsWithKey(CZelRecordset* recordset, int index, const char* key_field, DWORD key,
                      const std::function<Walk(CZelRecordset*)>& visit);
 

@@ -8,7 +8,11 @@
 #include "command.h"
 #include "path_report.h"
 #include "schema_report.h"
+#include "components/smart_link.h"
+#include "tavobj/application_obj.h"
+#include "tavobj/item_obj.h"
 #include "tavobj/network_obj.h"
+#include "tavobj/target_obj.h"
 #include "tavobj/tav_database.h"
 #include "platform/settings.h"
 #include "tavobj/path.h"
@@ -86,6 +90,39 @@ int RunDemo(const std::vector<const char*>&) {
     read.Export(report, 0);
     std::printf("written with Id %u; read back:\n%.*s", written.GetId(), static_cast<int>(report.GetData().size()),
                 reinterpret_cast<const char*>(report.GetData().data()));
+  }
+
+  std::printf("\n== An application of the pool and an item made from it\n");
+  {
+    CTavDatabase database;
+    database.Open("D:\\DESKTOPS.TAV", 0, 0);
+    CApplicationObj application;
+    application.SetName("Editor");
+    application.AddTarget(new CTargetObj("X:\\Tools\\Edit.exe", nullptr));
+    application.Append(&database);
+    DWORD target_id = 0;
+    const int unique = CTargetObj::IsUnique(&database, "\\\\appsrv\\apps\\tools\\EDIT.EXE", &target_id);
+    std::printf("the target is stored as %s; asked for through the share it is %s (TargetId %u)\n",
+                static_cast<CTargetObj*>(application.GetTargets()->GetHead())->GetName().c_str(),
+                unique ? "new" : "found", target_id);
+    CItemObj item(application, 1);
+    item.m_Arguments = "/new";
+    item.Append(&database);
+    CItemObj read;
+    read.Restore(&database, item.GetId());
+    CMemFile report;
+    read.Export(report, 0);
+    std::printf("item written with Id %u; read back:\n%.*s", item.GetId(), static_cast<int>(report.GetData().size()),
+                reinterpret_cast<const char*>(report.GetData().data()));
+
+    components::RegisterSmartLinkClass();
+    std::ofstream(root + "/d/Editor.qsl")
+        << "[Desktop Entry]\nType=Application\nName=Editor\nExec=/usr/bin/env\nX-Tav-Format=1\nX-Tav-Flags=5\n"
+           "X-Tav-TargetCount=1\nX-Tav-Target-0=/usr/bin/env\nX-Tav-Target-0-Ordinal=0\n";
+    CItemObj linked(CPathSpec("D:\\Editor.qsl"));
+    std::printf("an item from the smart link D:\\Editor.qsl: %s, metered %s, load levelling %s, target %s\n",
+                linked.GetName().c_str(), linked.m_Meter ? "yes" : "no", linked.m_LoadLeveling ? "yes" : "no",
+                static_cast<CTargetObj*>(linked.GetTargets()->GetHead())->GetName().c_str());
   }
 
   std::filesystem::remove_all(root);
