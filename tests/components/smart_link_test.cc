@@ -18,7 +18,6 @@
 #include "platform/command_line.h"
 #include "support/echo_record.h"
 #include "support/registry_values.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "tavobj/platform/registry.h"
 #include "tavobj/platform/smart_link.h"
@@ -408,17 +407,11 @@ TEST_F(SmartLinkTest, DamagedFilesAreRefusedWhole) {
   EXPECT_EQ(f.targets, (std::vector<std::pair<std::string, DWORD>>{{"/usr/bin/env", 4}}));
 }
 
-TEST_F(SmartLinkTest, FilesThatAreNotFilesAreRefusedAtOnce) {
+// FIFOs, sockets and devices are in the table of every reader (tests/util/outside_file_readers_test.cc).
+TEST_F(SmartLinkTest, MissingFilesAndFoldersAreRefused) {
   EXPECT_EQ(Load(link_, root_.File("missing.qsl")), STG_E_FILENOTFOUND);
   std::filesystem::create_directories(root_.File("folder.qsl"));
   EXPECT_EQ(Load(link_, root_.File("folder.qsl")), STG_E_ACCESSDENIED);
-  for (test::SpecialFile kind : test::kSpecialFiles) {
-    const std::string path = root_.File(std::string("x-") + test::SpecialFileName(kind) + ".qsl");
-    ASSERT_TRUE(test::MakeSpecialFile(kind, path));
-    SCOPED_TRACE(path);
-    test::Deadline deadline(10, std::string("loading a smart link from a ") + test::SpecialFileName(kind));
-    EXPECT_EQ(Load(link_, path), STG_E_ACCESSDENIED);
-  }
 }
 
 TEST_F(SmartLinkTest, ARegisteredLinkIsTheKeyOfItsName) {

@@ -40,8 +40,8 @@ TEST(InspectCommandTest, ShowsTodaysProcessorsByNameAndTheVersionOfTheRightLangu
     int code = -1;
     std::vector<std::string> lines = Inspect(std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/" + c.file, &code);
     EXPECT_EQ(code, 0) << c.file;
-    EXPECT_TRUE(Has(lines, c.machine)) << c.file;
-    if (c.product) EXPECT_TRUE(Has(lines, c.product)) << c.file;
+    EXPECT_TRUE(test::HasLine(lines, c.machine)) << c.file;
+    if (c.product) EXPECT_TRUE(test::HasLine(lines, c.product)) << c.file;
   }
 }
 

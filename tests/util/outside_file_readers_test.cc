@@ -7,15 +7,18 @@
 #include <string>
 
 #include "components/shell_link.h"
+#include "components/smart_link.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
+#include "tavobj/item_obj.h"
 #include "tavobj/path.h"
 #include "tavobj/platform/archive.h"
 #include "tavobj/platform/file.h"
 #include "tavobj/platform/registry.h"
 #include "tavobj/platform/shell_link.h"
+#include "tavobj/platform/smart_link.h"
 #include "tavobj/zel_database.h"
 
 namespace {
@@ -35,6 +38,19 @@ HRESULT LoadShortcut(const std::string& path) {
   return result;
 }
 
+// Loads `path` through the smart-link component.
+HRESULT LoadSmartLink(const std::string& path) {
+  ISmartLink* link = nullptr;
+  IPersistFile* file = nullptr;
+  HRESULT result =
+      CoCreateInstance(CLSID_SmartLink, nullptr, CLSCTX_INPROC_SERVER, IID_ISmartLink, reinterpret_cast<void**>(&link));
+  if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  if (SUCCEEDED(result)) result = file->Load(platform::AnsiToWide(path).c_str(), STGM_READ);
+  if (file) file->Release();
+  if (link) link->Release();
+  return result;
+}
+
 struct Reader {
   const char* what;
   const char* file_name;  // where the special file goes, named as the reader expects
@@ -45,6 +61,7 @@ class OutsideFileReadersTest : public test::PlatformTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(components::RegisterShellLinkClass(), S_OK);
+    ASSERT_EQ(components::RegisterSmartLinkClass(), S_OK);
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   }
   void TearDown() override { CoUninitialize(); }
@@ -77,6 +94,13 @@ TEST_F(OutsideFileReadersTest, EveryReaderRefusesWhatIsNotARegularFileAtOnce) {
       {"icon file", "x.ico", [](const std::string& path) { EXPECT_EQ(CPathSpec(path.c_str()).GetIcon(0, 1), nullptr); }},
       {"shortcut", "x.lnk", [](const std::string& path) { EXPECT_TRUE(FAILED(LoadShortcut(path))); }},
       {"program information file", "x.pif", [](const std::string& path) { EXPECT_TRUE(FAILED(LoadShortcut(path))); }},
+      {"smart link", "x.qsl", [](const std::string& path) { EXPECT_EQ(LoadSmartLink(path), STG_E_ACCESSDENIED); }},
+      {"item from a smart link", "y.qpl",
+       [](const std::string& path) {
+         CItemObj item{CPathSpec(path.c_str())};
+         EXPECT_EQ(item.GetName(), "y");
+         EXPECT_TRUE(item.GetTargets()->IsEmpty());
+       }},
       {"profile file", "x.ini",
        [](const std::string& path) {
          char value[32] = {};
