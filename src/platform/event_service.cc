@@ -173,8 +173,9 @@ class EventFolderService : public EventService {
     // One write per line: appends of several processes never interleave within a line.
     ssize_t written = ::write(descriptor, line.data(), line.size());
     int write_error = errno;
-    ::close(descriptor);
-    if (written == static_cast<ssize_t>(line.size())) return ERROR_SUCCESS;
+    // Some file systems report a failed write only when the file is closed.
+    const bool closed = ::close(descriptor) == 0 || errno == EINTR;
+    if (written == static_cast<ssize_t>(line.size())) return closed ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
     return written < 0 ? ErrorCodeFromErrno(write_error) : ERROR_WRITE_FAULT;
   }
 };

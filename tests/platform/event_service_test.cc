@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 #include "tavobj/platform/error_codes.h"
 
 namespace {
@@ -74,6 +75,19 @@ TEST_F(EventServiceTest, InconsistentRecordsAreRefusedAndNothingIsWritten) {
   }
   EXPECT_EQ(platform::ZelEventReportEvent(nullptr), ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(EventServiceTest, AnEventThatFindsTheDiskFullIsReportedAsNotKept) {
+  test::TmpfsMount disk(root_.File("events"), 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  ASSERT_TRUE(disk.FillLeaving(0));
+  platform::ZelEventRecord event = Record(2, "launch failed");
+  EXPECT_EQ(platform::ZelEventReportEvent(&event), ERROR_DISK_FULL);
+  disk.RemoveFiller();
+  EXPECT_EQ(platform::ZelEventReportEvent(&event), ERROR_SUCCESS);
+  std::vector<platform::EventLogEntry> entries = Log();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].text, "launch failed");
 }
 
 TEST_F(EventServiceTest, DamagedLogLinesAreSkippedAndTheRestIsRead) {
