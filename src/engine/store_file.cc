@@ -74,7 +74,8 @@ std::string ImmutableUri(const std::string& host_path) {
   // "file://" and an absolute path give an empty authority, so a path beginning "//" stays a path.
   std::string uri = host_path.empty() || host_path[0] != '/' ? "file:" : "file://";
   for (unsigned char c : host_path) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != 0 && std::strchr("/-._~", c))) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || (c != 0 && std::strchr("/-._~", c))) {
       uri += static_cast<char>(c);
     } else {
       char escaped[4];

@@ -74,7 +74,8 @@ BOOL CFile::Open(const char* path, UINT open_flags, CFileException* error) {
   // A file opened for reading is outside input: only a regular file, opened without blocking.
   // Writing opens without blocking too (a FIFO without a reader fails at once) and then blocks
   // as usual; a device such as /dev/null may be written.
-  int fd = flags == O_RDONLY ? files->OpenRegularFile(host_path) : files->OpenFile(host_path, flags | O_NONBLOCK | O_NOCTTY, 0644);
+  int fd = flags == O_RDONLY ? files->OpenRegularFile(host_path)
+                              : files->OpenFile(host_path, flags | O_NONBLOCK | O_NOCTTY, 0644);
   struct stat info;
   if (fd >= 0 && flags != O_RDONLY) {
     int os_error = 0;

@@ -63,7 +63,9 @@ NativeProgram ReadNativeProgram(const char* path) {
   if (path == nullptr || *path == '\0' || !platform::ToHostPath(path, &host_path)) return program;
   // Most files are no program: their mode tells without opening them.
   struct stat info;
-  if (::stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !IsExecutableMode(info.st_mode)) return program;
+  if (::stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !IsExecutableMode(info.st_mode)) {
+    return program;
+  }
   const int fd = platform::FileSystem::Default()->OpenRegularFile(host_path);
   if (fd < 0) return program;
   std::uint8_t start[kElfHeaderStart];
