@@ -56,7 +56,9 @@ class SmartLinkTest : public test::PlatformTest {
   void TearDown() override {
     if (registration_) registration_->Release();
     if (file_) file_->Release();
-    if (link_) EXPECT_EQ(link_->Release(), 0u);
+    if (link_) {
+      EXPECT_EQ(link_->Release(), 0u);
+    }
     CoUninitialize();
   }
 

@@ -41,7 +41,9 @@ TEST(InspectCommandTest, ShowsTodaysProcessorsByNameAndTheVersionOfTheRightLangu
     std::vector<std::string> lines = Inspect(std::string(TAVOBJ_TEST_DATA_DIR) + "/exe/" + c.file, &code);
     EXPECT_EQ(code, 0) << c.file;
     EXPECT_TRUE(test::HasLine(lines, c.machine)) << c.file;
-    if (c.product) EXPECT_TRUE(test::HasLine(lines, c.product)) << c.file;
+    if (c.product) {
+      EXPECT_TRUE(test::HasLine(lines, c.product)) << c.file;
+    }
   }
 }
 
