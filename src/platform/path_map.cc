@@ -74,24 +74,44 @@ Tables LoadTables() {
   return tables;
 }
 
-// The tables, re-read when the root or the modification time of platform.ini changes.
+// What tells one version of a file from another: which file it is, its size and its times.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+  struct timespec changed = {};
+
+  bool operator==(const FileIdentity& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return FileIdentity();
+  return FileIdentity{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// The tables, re-read when the root changes or platform.ini is another file than when last read.
 Tables CurrentTables() {
   static std::mutex mutex;
   static Tables cached;
   static unsigned cached_generation = ~0u;
-  static struct timespec cached_mtime = {};
-  static bool cached_exists = false;
+  static FileIdentity cached_file;
 
-  struct stat info;
-  bool exists = ::stat(Settings::ConfigFile().c_str(), &info) == 0;
+  // The file is rewritten whole (a new file renamed over the old one), possibly twice within one
+  // tick of the file system's clock: its identity and size tell a rewrite apart where the time
+  // alone does not.
+  const FileIdentity file = IdentityOf(Settings::ConfigFile());
   std::lock_guard<std::mutex> lock(mutex);
-  bool changed = cached_generation != Settings::Generation() || exists != cached_exists ||
-                 (exists && (info.st_mtim.tv_sec != cached_mtime.tv_sec || info.st_mtim.tv_nsec != cached_mtime.tv_nsec));
-  if (changed) {
+  if (cached_generation != Settings::Generation() || !(file == cached_file)) {
     cached = LoadTables();
     cached_generation = Settings::Generation();
-    cached_exists = exists;
-    cached_mtime = exists ? info.st_mtim : timespec{};
+    cached_file = file;
   }
   return cached;
 }
