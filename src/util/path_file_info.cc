@@ -38,13 +38,11 @@ bool OpenFileBytes(const CPathSpec& path, util::FileBytes* file) {
 std::vector<unsigned char> ReadVersionResource(const CPathSpec& path) {
   util::FileBytes file;
   util::ExeResources resources;
-  std::vector<std::uint8_t> block;
+  if (!OpenFileBytes(path, &file) || !resources.Open(file)) return {};
   util::LanguagePreference languages = {platform::kLanguageUsEnglish, util::kLanguageNeutral};
   if (std::uint16_t user = platform::UserLanguage()) languages.insert(languages.begin(), user);
-  if (!OpenFileBytes(path, &file) || !resources.Open(file) ||
-      !resources.FindAt(util::kResourceVersion, 0, &block, languages)) {
-    return {};
-  }
+  std::vector<std::uint8_t> block;
+  if (!resources.FindAt(util::kResourceVersion, 0, &block, languages)) return {};
   block.resize(util::VersionBlockLength(util::ByteSpan(block)));
   return block;
 }
