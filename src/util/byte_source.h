@@ -66,7 +66,7 @@ class FileBytes : public ByteSource {
   bool ReadAt(std::uint64_t offset, std::size_t length, std::uint8_t* into) const override;
 
  private:
-  static constexpr std::size_t kBlockSize = 16384;
+  static constexpr std::size_t kBlockSize = 8192;
   bool ReadFromFile(std::uint64_t offset, std::size_t length, std::uint8_t* into) const;
 
   int fd_ = -1;
