@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/sql.h"
+#include "engine/sqlite/sqlite_catalogue.h"
 #include "tavobj/engine/schema_types.h"
 #include "tavobj/engine/status.h"
 
@@ -48,45 +49,34 @@ bool IsKnownType(BYTE type) {
   }
 }
 
-// Text of a column that must hold a name: false when it is not text or is too long.
-bool ReadName(sqlite3_stmt* statement, int column, bool allow_empty, std::string* name) {
-  if (sqlite3_column_type(statement, column) != SQLITE_TEXT) return false;
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  int length = sqlite3_column_bytes(statement, column);
-  if (!text || length < 0 || static_cast<DWORD>(length) > kMaxNameLength) return false;
-  name->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
-  if (name->find('\0') != std::string::npos) return false;
+// A cell that must hold a name: false when it is not text, is too long or holds a NUL.
+bool ReadName(const StoredValue& cell, bool allow_empty, std::string* name) {
+  if (cell.kind != ValueKind::kText || cell.bytes.size() > kMaxNameLength) return false;
+  if (cell.bytes.find('\0') != std::string::npos) return false;
+  *name = cell.bytes;
   return allow_empty || !name->empty();
 }
 
-// An integer column within [low, high].
-bool ReadInteger(sqlite3_stmt* statement, int column, std::int64_t low, std::int64_t high, std::int64_t* value) {
-  if (sqlite3_column_type(statement, column) != SQLITE_INTEGER) return false;
-  *value = sqlite3_column_int64(statement, column);
+// A cell that must hold an integer within [low, high].
+bool ReadInteger(const StoredValue& cell, std::int64_t low, std::int64_t high, std::int64_t* value) {
+  if (cell.kind != ValueKind::kInteger) return false;
+  *value = cell.integer;
   return *value >= low && *value <= high;
 }
 
-WORD LoadVersion(sqlite3* db) {
-  Statement statement;
-  int rc = Prepare(db, "SELECT value FROM zel_store WHERE key = 'version'", &statement);
-  if (rc != SQLITE_OK) return rc == SQLITE_ERROR ? kZdbDamaged : StatusFromSqlite(rc);
-  rc = sqlite3_step(statement.get());
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? kZdbDamaged : StatusFromSqlite(rc);
-  if (sqlite3_column_type(statement.get(), 0) != SQLITE_INTEGER) return kZdbDamaged;
-  std::int64_t version = sqlite3_column_int64(statement.get(), 0);
+WORD LoadVersion(const CatalogueRows& rows) {
+  if (rows.versions.empty() || rows.versions.front().kind != ValueKind::kInteger) return kZdbDamaged;
+  std::int64_t version = rows.versions.front().integer;
   if (version > kCatalogueVersion) return kZdbNewerFormat;
   return version == kCatalogueVersion ? kZdbOk : kZdbDamaged;
 }
 
-WORD LoadIndexes(sqlite3* db, std::map<DWORD, IndexDef>* indexes) {
-  Statement statement;
-  int rc = Prepare(db, "SELECT number, key_class, key_type FROM zel_indexes ORDER BY number", &statement);
-  if (rc != SQLITE_OK) return rc == SQLITE_ERROR ? kZdbDamaged : StatusFromSqlite(rc);
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+WORD LoadIndexes(const CatalogueRows& rows, std::map<DWORD, IndexDef>* indexes) {
+  for (const auto& row : rows.indexes) {
     std::int64_t number, key_class, key_type;
-    if (!ReadInteger(statement.get(), 0, 1, 0xFFFFFFFF, &number) ||
-        !ReadInteger(statement.get(), 1, kZdbKeyUnique, kZdbKeyDuplicates, &key_class) ||
-        !ReadInteger(statement.get(), 2, 0, 255, &key_type) ||
+    if (row.size() != 3 || !ReadInteger(row[0], 1, 0xFFFFFFFF, &number) ||
+        !ReadInteger(row[1], kZdbKeyUnique, kZdbKeyDuplicates, &key_class) ||
+        !ReadInteger(row[2], 0, 255, &key_type) ||
         (key_type != kZdbKeyText && key_type != kZdbKeyGuid && key_type != kZdbKeyLong)) {
       return kZdbDamaged;
     }
@@ -96,26 +86,21 @@ WORD LoadIndexes(sqlite3* db, std::map<DWORD, IndexDef>* indexes) {
     index.key_type = static_cast<BYTE>(key_type);
     (*indexes)[index.number] = index;
   }
-  return rc == SQLITE_DONE ? kZdbOk : StatusFromSqlite(rc);
+  return kZdbOk;
 }
 
-WORD LoadFields(sqlite3* db, TableDef* table) {
-  Statement statement;
-  int rc = Prepare(db,
-                   "SELECT field_number, name, display_name, type, size, index_number, flags "
-                   "FROM zel_fields WHERE table_number = ?1 ORDER BY field_number",
-                   &statement);
-  if (rc != SQLITE_OK) return rc == SQLITE_ERROR ? kZdbDamaged : StatusFromSqlite(rc);
-  sqlite3_bind_int64(statement.get(), 1, table->number);
+// The fields of `table`: the field rows that name its number, in field order.
+WORD LoadFields(const CatalogueRows& rows, TableDef* table) {
   std::uint64_t record_size = 0;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    sqlite3_stmt* row = statement.get();
+  for (const auto& row : rows.fields) {
+    if (row.size() != 8 || row[0].kind != ValueKind::kInteger || row[0].integer != table->number) continue;
     std::int64_t number, type, size, index, flags;
     FieldDef field;
-    if (!ReadInteger(row, 0, table->fields.size(), table->fields.size(), &number) ||
-        !ReadName(row, 1, true, &field.name) || !ReadName(row, 2, true, &field.display_name) ||
-        !ReadInteger(row, 3, 0, 255, &type) || !ReadInteger(row, 4, 1, kMaxFieldSize, &size) ||
-        !ReadInteger(row, 5, 0, 0xFFFFFFFF, &index) || !ReadInteger(row, 6, 0, 255, &flags)) {
+    const std::int64_t next = static_cast<std::int64_t>(table->fields.size());
+    if (!ReadInteger(row[1], next, next, &number) || !ReadName(row[2], true, &field.name) ||
+        !ReadName(row[3], true, &field.display_name) || !ReadInteger(row[4], 0, 255, &type) ||
+        !ReadInteger(row[5], 1, kMaxFieldSize, &size) || !ReadInteger(row[6], 0, 0xFFFFFFFF, &index) ||
+        !ReadInteger(row[7], 0, 255, &flags)) {
       return kZdbDamaged;
     }
     field.type = static_cast<BYTE>(type);
@@ -127,7 +112,6 @@ WORD LoadFields(sqlite3* db, TableDef* table) {
     if (record_size > kMaxRecordSize) return kZdbDamaged;
     table->fields.push_back(std::move(field));
   }
-  if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
   return table->fields.empty() ? kZdbDamaged : kZdbOk;
 }
 
@@ -146,6 +130,11 @@ int TableDef::KeySlotOf(DWORD field) const {
     if (key_fields[slot] == field) return static_cast<int>(slot);
   }
   return -1;
+}
+
+bool TableDef::IsUniqueKey(DWORD field) const {
+  int slot = KeySlotOf(field);
+  return slot >= 0 && key_unique[static_cast<size_t>(slot)];
 }
 
 bool FieldDefIsValid(const FieldDef& field) {
@@ -172,6 +161,7 @@ bool KeyTypeFits(BYTE key_type, BYTE field_type) {
 bool BindTableKeys(TableDef* table, std::map<DWORD, IndexDef>* indexes) {
   std::map<DWORD, IndexDef> bound = *indexes;
   table->key_fields.clear();
+  table->key_unique.clear();
   table->default_index = 0;
   table->id_field = -1;
   for (DWORD number = 0; number < table->fields.size(); ++number) {
@@ -184,6 +174,7 @@ bool BindTableKeys(TableDef* table, std::map<DWORD, IndexDef>* indexes) {
     found->second.table = table->number;
     found->second.field = number;
     table->key_fields.push_back(number);
+    table->key_unique.push_back(found->second.key_class == kZdbKeyUnique);
     if (table->default_index == 0) table->default_index = static_cast<WORD>(field.index);
     if (table->id_field < 0 && found->second.key_class == kZdbKeyUnique && field.type == kZdbTypeLong) {
       table->id_field = static_cast<int>(number);
@@ -193,33 +184,28 @@ bool BindTableKeys(TableDef* table, std::map<DWORD, IndexDef>* indexes) {
   return true;
 }
 
-WORD Catalogue::Load(sqlite3* db) {
-  WORD status = LoadVersion(db);
+WORD Catalogue::Load(const CatalogueRows& rows) {
+  WORD status = LoadVersion(rows);
   if (status != kZdbOk) return status;
 
   std::map<DWORD, IndexDef> indexes;
-  status = LoadIndexes(db, &indexes);
+  status = LoadIndexes(rows, &indexes);
   if (status != kZdbOk) return status;
 
-  Statement statement;
-  int rc = Prepare(db, "SELECT number, name, display_name FROM zel_tables ORDER BY seq", &statement);
-  if (rc != SQLITE_OK) return rc == SQLITE_ERROR ? kZdbDamaged : StatusFromSqlite(rc);
   std::vector<std::unique_ptr<TableDef>> tables;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+  for (const auto& row : rows.tables) {
     auto table = std::make_unique<TableDef>();
     std::int64_t number;
-    if (!ReadInteger(statement.get(), 0, 1, kMaxTableNumber, &number) ||
-        !ReadName(statement.get(), 1, false, &table->name) ||
-        !ReadName(statement.get(), 2, true, &table->display_name)) {
+    if (row.size() != 3 || !ReadInteger(row[0], 1, kMaxTableNumber, &number) ||
+        !ReadName(row[1], false, &table->name) || !ReadName(row[2], true, &table->display_name)) {
       return kZdbDamaged;
     }
     table->number = static_cast<DWORD>(number);
-    status = LoadFields(db, table.get());
+    status = LoadFields(rows, table.get());
     if (status != kZdbOk) return status;
     if (!BindTableKeys(table.get(), &indexes)) return kZdbDamaged;
     tables.push_back(std::move(table));
   }
-  if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
 
   // Keep the TableDef of every table already known: cursors point into it. A table never changes
   // once defined, so the old object describes it as well as the new one.
@@ -237,6 +223,12 @@ WORD Catalogue::Load(sqlite3* db) {
   tables_ = std::move(tables);
   indexes_ = std::move(indexes);
   return kZdbOk;
+}
+
+WORD Catalogue::Load(sqlite3* db) {
+  CatalogueRows rows;
+  WORD status = ReadSqliteCatalogue(db, &rows);
+  return status == kZdbOk ? Load(rows) : status;
 }
 
 const TableDef* Catalogue::FindTable(const char* name_or_number) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/value.h"
 #include "tavobj/platform/types.h"
 
 namespace engine {
@@ -38,6 +39,7 @@ struct TableDef {
   std::string display_name;
   std::vector<FieldDef> fields;
   std::vector<DWORD> key_fields;  // the fields that are index keys, in field order
+  std::vector<bool> key_unique;   // for each of key_fields: its index is of key class 1
   WORD default_index = 0;         // index of the first key field; 0 when the table has none
   int id_field = -1;              // the first field with a class-1 integer key; -1 when none
 
@@ -45,6 +47,8 @@ struct TableDef {
   int KeyFieldOf(DWORD index) const;
   // The position of `field` in key_fields, or -1.
   int KeySlotOf(DWORD field) const;
+  // True when `field` is the key of a class-1 (unique) index.
+  bool IsUniqueKey(DWORD field) const;
 };
 
 struct IndexDef {
@@ -55,8 +59,24 @@ struct IndexDef {
   DWORD field = 0;
 };
 
+// The catalogue tables as a backend read them, cell by cell, before any check: the catalogue
+// version; indexes (number, key class, key type) by number; tables (number, name, display name) in
+// the order they were defined; fields (table number, field number, name, display name, type, size,
+// index number, flags) by table and field number. Names are text cells, numbers integer cells.
+struct CatalogueRows {
+  std::vector<StoredValue> versions;  // every version row there is (a sound store has one)
+  std::vector<std::vector<StoredValue>> indexes;
+  std::vector<std::vector<StoredValue>> tables;
+  std::vector<std::vector<StoredValue>> fields;
+};
+
 class Catalogue {
  public:
+  // Checks the rows and takes them as the catalogue. Tables already known keep their TableDef (and
+  // so the addresses that cursors hold); new ones are added. kZdbOk, kZdbDamaged when the
+  // catalogue is missing or inconsistent, or kZdbNewerFormat.
+  WORD Load(const CatalogueRows& rows);
+
   // Reads the catalogue tables. Tables already known keep their TableDef (and so the addresses
   // that cursors hold); new ones are added. kZdbOk, kZdbDamaged when the catalogue is missing or
   // inconsistent, kZdbNewerFormat, or the status of an SQLite failure.

@@ -254,3 +254,51 @@ DWORD TableView::IntegerInBuffer(DWORD field) const {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+ValueView TableView::FieldValue(DWORD field) const {
+  const tagSCHMFLDINFO& info = fields_[field];
+  const BYTE* buffer = buffers_.get() + offsets_[field];
+  ValueView value;
+  switch (info.bType) {
+    case kZdbTypeLong: {
+      std::uint32_t number;
+      std::memcpy(&number, buffer, sizeof number);
+      value.kind = ValueKind::kInteger;
+      value.integer = number;
+      return value;
+    }
+    case kZdbTypeShort: {
+      std::uint16_t number;
+      std::memcpy(&number, buffer, sizeof number);
+      value.kind = ValueKind::kInteger;
+      value.integer = number;
+      return value;
+    }
+    case kZdbTypeBool:
+      value.kind = ValueKind::kInteger;
+      value.integer = buffer[0];
+      return value;
+    case kZdbTypeFloat: {
+      float number;
+      std::memcpy(&number, buffer, sizeof number);
+      value.kind = ValueKind::kReal;
+      value.real = number;
+      return value;
+    }
+    default:
+      break;
+  }
+  value.data = reinterpret_cast<const char*>(buffer);
+  if (IsText(info.bType)) {
+    value.kind = ValueKind::kText;
+    value.size = strnlen(value.data, info.dwBufSize - 1);  // the last byte is the terminator
+  } else {
+    value.kind = ValueKind::kBytes;
+    value.size = info.bType == kZdbTypeVarBytes ? std::min(info.dwDataLen, info.dwBufSize) : info.dwBufSize;
+  }
+  return value;
+}
+
+}  // namespace engine

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/value.h"
 #include "tavobj/engine/schema_types.h"
 
 namespace engine {
@@ -63,6 +64,10 @@ class TableView {
   WORD BindKey(sqlite3_stmt* statement, DWORD field, const void* key, DWORD length) const;
   // The value of an integer field in the buffers.
   DWORD IntegerInBuffer(DWORD field) const;
+  // The value that the buffer of `field` holds, as it is stored: integer and boolean fields as
+  // integers, floats as reals, text up to its terminator (at most size - 1 characters), a type-4
+  // block as its data length, other blocks whole. Points into the buffers.
+  ValueView FieldValue(DWORD field) const;
 
   // What the saved copy was read under (see Store::ChangeStamp); 0 when there is none.
   std::uint64_t saved_stamp = 0;

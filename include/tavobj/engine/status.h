@@ -35,6 +35,7 @@ constexpr WORD kZdbCommitFailed = 23;      // a write lock's or transaction's wo
 constexpr WORD kZdbReadOnlyMedium = 24;    // ZDBInit: the store's medium is read-only; open it read-only
 constexpr WORD kZdbDiskFull = 25;          // a write found no space left; nothing of it was stored
 constexpr WORD kZdbMarkerFailed = 26;      // the change marker beside the store could not be written
+constexpr WORD kZdbConnectionLost = 27;    // the connection to the store's server was lost (the server went away)
 
 // A short English description of `status`, for logs and tools; never null.
 const char* ZDBStatusText(WORD status);
