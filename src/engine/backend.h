@@ -93,15 +93,21 @@ class Backend {
   // Opens the store with kZdbOpen* flags. kZdbOk (a new store has an empty catalogue), or why
   // not; a store of someone else is never changed.
   virtual WORD Open(DWORD flags) = 0;
+  // Called once the store has been recognised as one of this engine's (its catalogue read), before
+  // any other use: the backend may now set the store up for work.
+  virtual void Recognised() {}
   // Closes. The common code has ended every transaction first.
   virtual void Close() = 0;
   virtual void SetLockTimeout(DWORD milliseconds) = 0;
 
-  // True while the backend holds a transaction open (false once a failure has ended it).
+  // True while the backend holds a transaction that can go on (false once a failure has ended or
+  // spoilt it).
   virtual bool InTransaction() const = 0;
   virtual WORD Begin(TransactionKind kind) = 0;
-  // kZdbOk, or a status when the work could not be committed (it is then rolled back).
+  // kZdbOk; kZdbCommitFailed when the work could not be committed (it is then rolled back), or
+  // kZdbConnectionLost.
   virtual WORD Commit() = 0;
+  // Ends whatever transaction is open, spoilt or not, keeping none of its work; nothing when none is.
   virtual WORD Rollback() = 0;
   virtual WORD Step(Savepoint savepoint, SavepointStep step) = 0;
 

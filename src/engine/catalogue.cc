@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/sql.h"
-#include "engine/sqlite/sqlite_catalogue.h"
 #include "tavobj/engine/schema_types.h"
 #include "tavobj/engine/status.h"
 
@@ -225,12 +223,6 @@ WORD Catalogue::Load(const CatalogueRows& rows) {
   return kZdbOk;
 }
 
-WORD Catalogue::Load(sqlite3* db) {
-  CatalogueRows rows;
-  WORD status = ReadSqliteCatalogue(db, &rows);
-  return status == kZdbOk ? Load(rows) : status;
-}
-
 const TableDef* Catalogue::FindTable(const char* name_or_number) const {
   auto value = reinterpret_cast<std::uintptr_t>(name_or_number);
   if (value < 0x10000) return FindTableByNumber(static_cast<DWORD>(value));
@@ -254,46 +246,6 @@ const TableDef* Catalogue::FindTableByName(const char* name) const {
 const IndexDef* Catalogue::FindIndex(DWORD number) const {
   auto found = indexes_.find(number);
   return found == indexes_.end() ? nullptr : &found->second;
-}
-
-int CreateCatalogue(sqlite3* db) {
-  static const char kSql[] =
-      "CREATE TABLE zel_store(key TEXT PRIMARY KEY NOT NULL, value);"
-      "INSERT INTO zel_store VALUES('format', 'record store'), ('version', 1);"
-      "CREATE TABLE zel_tables(seq INTEGER PRIMARY KEY, number INTEGER NOT NULL UNIQUE,"
-      " name TEXT NOT NULL UNIQUE, display_name TEXT NOT NULL, next_id INTEGER NOT NULL);"
-      "CREATE TABLE zel_fields(table_number INTEGER NOT NULL, field_number INTEGER NOT NULL,"
-      " name TEXT NOT NULL, display_name TEXT NOT NULL, type INTEGER NOT NULL, size INTEGER NOT NULL,"
-      " index_number INTEGER NOT NULL, flags INTEGER NOT NULL,"
-      " PRIMARY KEY(table_number, field_number)) WITHOUT ROWID;"
-      "CREATE TABLE zel_indexes(number INTEGER PRIMARY KEY, key_class INTEGER NOT NULL,"
-      " key_type INTEGER NOT NULL);";
-  int rc = Exec(db, kSql);
-  if (rc != SQLITE_OK) return rc;
-  std::string pragma = "PRAGMA application_id = " + std::to_string(kStoreApplicationId);
-  return Exec(db, pragma.c_str());
-}
-
-std::string SqlTableName(DWORD table_number) { return "zt_" + std::to_string(table_number); }
-
-std::string SqlIndexName(DWORD index_number) { return "zx_" + std::to_string(index_number); }
-
-std::string SqlColumnName(DWORD field_number) { return "f" + std::to_string(field_number); }
-
-const char* SqlColumnType(BYTE field_type) {
-  switch (field_type) {
-    case kZdbTypeText0:
-    case kZdbTypeText:
-      return "TEXT";
-    case kZdbTypeLong:
-    case kZdbTypeShort:
-    case kZdbTypeBool:
-      return "INTEGER";
-    case kZdbTypeFloat:
-      return "REAL";
-    default:
-      return "BLOB";
-  }
 }
 
 }  // namespace engine

@@ -1,13 +1,11 @@
-// The engine's catalogue: the tables, fields and indexes of one store, as kept in the store's own
-// catalogue tables (zel_store, zel_tables, zel_fields, zel_indexes).
+// The engine's catalogue: the tables, fields and indexes of one store, as every backend keeps them
+// in the store's own catalogue tables (zel_store, zel_tables, zel_fields, zel_indexes), and the
+// rules that every table definition and every catalogue read from a store must follow.
 //
-// Store table N is the SQL table zt_N with the record position as its INTEGER PRIMARY KEY `pos` and
-// one column fK per field K; index N is the SQL index zx_N on its key field's column (UNIQUE for
-// key class 1). SQL names are built from numbers only, never from names a caller gives.
+// Backends name store table N zt_N, its field K column fK and index N zx_N: names in SQL text are
+// built from numbers only, never from names a caller gives.
 #ifndef TAVOBJ_ENGINE_CATALOGUE_H_
 #define TAVOBJ_ENGINE_CATALOGUE_H_
-
-#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -19,7 +17,7 @@
 
 namespace engine {
 
-// Marks a store file as one of ours: PRAGMA application_id ("TAVS").
+// Marks a store as one of ours ("TAVS"): a store file's application id, a server store's format mark.
 constexpr int kStoreApplicationId = 0x54415653;
 // The catalogue format this engine writes and reads.
 constexpr int kCatalogueVersion = 1;
@@ -77,10 +75,6 @@ class Catalogue {
   // catalogue is missing or inconsistent, or kZdbNewerFormat.
   WORD Load(const CatalogueRows& rows);
 
-  // Reads the catalogue tables. Tables already known keep their TableDef (and so the addresses
-  // that cursors hold); new ones are added. kZdbOk, kZdbDamaged when the catalogue is missing or
-  // inconsistent, kZdbNewerFormat, or the status of an SQLite failure.
-  WORD Load(sqlite3* db);
 
   // The table with this name (exact match) or, for a value below 65536, this number; null if none.
   const TableDef* FindTable(const char* name_or_number) const;
@@ -115,15 +109,6 @@ bool KeyTypeFits(BYTE key_type, BYTE field_type);
 // field's index in `indexes` to it. False when a field names an index that does not exist, is
 // bound to another field, or does not fit the field's type; `indexes` is then unchanged.
 bool BindTableKeys(TableDef* table, std::map<DWORD, IndexDef>* indexes);
-
-// Writes the catalogue tables and marks the file as a store. Runs inside the caller's transaction.
-int CreateCatalogue(sqlite3* db);
-
-// SQL names and declarations of store tables.
-std::string SqlTableName(DWORD table_number);
-std::string SqlIndexName(DWORD index_number);
-std::string SqlColumnName(DWORD field_number);
-const char* SqlColumnType(BYTE field_type);
 
 }  // namespace engine
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <tuple>
 
 #include "engine/store.h"
 #include "engine/table_view.h"
@@ -40,39 +39,36 @@ class Cursor : public ZELDB {
   DWORD CountRecords();
 
  private:
-  // A forward walk inside a lock steps one open statement of its own (a stream) instead of seeking
-  // once per record: SQLite then moves its b-tree cursor one entry, where a new query would seek
-  // from the root. The stream goes on only while nothing can have changed: same table, index and
-  // place, and the same Store::ChangeStamp.
-  struct Stream {
-    sqlite3_stmt* statement = nullptr;  // open, positioned on the current record; null when none
+  // Inside a transaction a move keeps its run of rows open, and the next skip in the same
+  // direction takes the run's next row instead of asking the backend from scratch (a SQLite
+  // statement steps one b-tree entry, a server sends rows a batch at a time). The run goes on only
+  // while nothing can have changed: same table, index, direction and place, and the same
+  // Store::ChangeStamp.
+  struct Continuation {
+    bool open = false;
     DWORD index = 0;
+    bool forward = true;
     std::uint64_t stamp = 0;
     std::int64_t position = 0;
     const TableView* view = nullptr;
   };
 
-  // The statement for `query` in the order of `index`, or null with *status set: the store's
-  // shared single-record statement, or with `open_ended` this cursor's own stream statement.
-  sqlite3_stmt* Query(DWORD index, CursorQuery query, bool open_ended, WORD* status);
-  // Steps `statement` (parameters bound) and takes its row as the current record.
-  // kZdbOk, `missing` when there is no row, or the failure's status. With `stream_index` >= 0 the
-  // statement stays open as the cursor's stream on that index.
-  WORD Fetch(sqlite3_stmt* statement, WORD missing, std::int64_t stream_index = -1);
-  // Takes the next record of the stream when it may go on; false when it may not or has ended.
-  bool ContinueStream(DWORD index, WORD* status);
-  void StopStream();
+  // Starts the run for `request` and takes its first row as the current record. kZdbOk,
+  // `missing` when there is no row (the cursor's place is then unchanged), or the failure's status.
+  WORD Fetch(RunRequest request, WORD missing);
+  // Takes the run's next row when it may go on; false when it may not.
+  bool Continue(DWORD index, bool forward, WORD* status);
+  void StopRun();
   // Checks that the store is open, a table is current and `index` belongs to it.
   WORD CheckIndex(DWORD index) const;
   WORD CheckWritable() const;
-  WORD NoteIdInBuffers();
 
   std::shared_ptr<Store> store_;
   bool owns_store_;
   std::map<DWORD, std::unique_ptr<TableView>> views_;  // by table number; kept until the cursor dies
   TableView* view_ = nullptr;                          // the current table's view
-  Stream stream_;
-  std::map<std::tuple<DWORD, DWORD, int>, Statement> stream_statements_;  // (table, index, query)
+  RowRun* run_ = nullptr;                              // owned by the store; made on first use
+  Continuation continuation_;
 };
 
 }  // namespace engine

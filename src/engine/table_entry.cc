@@ -3,8 +3,6 @@
 #include <cstring>
 #include <set>
 
-#include "engine/queries.h"
-#include "engine/sql.h"
 #include "tavobj/engine/status.h"
 
 namespace engine {
@@ -44,12 +42,6 @@ WORD ParseIndexes(const tagSCHMTBLENTRY& entry, const Catalogue& catalogue, Pars
   }
   return kZdbOk;
 }
-
-int BindText(sqlite3_stmt* statement, int parameter, const std::string& text) {
-  return sqlite3_bind_text(statement, parameter, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-int RunStatement(sqlite3* db, const std::string& sql) { return Exec(db, sql.c_str()); }
 
 }  // namespace
 
@@ -118,55 +110,6 @@ WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, P
   if (status != kZdbOk) return status;
   if (!BindTableKeys(&table, &parsed->indexes)) return kZdbBadDefinition;
   return kZdbOk;
-}
-
-WORD WriteTableEntry(sqlite3* db, const ParsedTableEntry& parsed) {
-  const TableDef& table = parsed.table;
-  Statement statement;
-  int rc = Prepare(db, "INSERT INTO zel_indexes(number, key_class, key_type) VALUES(?1, ?2, ?3)", &statement);
-  for (const IndexDef& index : parsed.new_indexes) {
-    if (rc != SQLITE_OK) break;
-    sqlite3_reset(statement.get());
-    sqlite3_bind_int64(statement.get(), 1, index.number);
-    sqlite3_bind_int64(statement.get(), 2, index.key_class);
-    sqlite3_bind_int64(statement.get(), 3, index.key_type);
-    rc = sqlite3_step(statement.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-  }
-  if (rc == SQLITE_OK) {
-    rc = Prepare(db, "INSERT INTO zel_tables(number, name, display_name, next_id) VALUES(?1, ?2, ?3, 1)", &statement);
-  }
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_int64(statement.get(), 1, table.number);
-    BindText(statement.get(), 2, table.name);
-    BindText(statement.get(), 3, table.display_name);
-    rc = sqlite3_step(statement.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-  }
-  if (rc == SQLITE_OK) {
-    rc = Prepare(db,
-                 "INSERT INTO zel_fields(table_number, field_number, name, display_name, type, size, index_number,"
-                 " flags) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                 &statement);
-  }
-  for (DWORD number = 0; rc == SQLITE_OK && number < table.fields.size(); ++number) {
-    const FieldDef& field = table.fields[number];
-    sqlite3_reset(statement.get());
-    sqlite3_bind_int64(statement.get(), 1, table.number);
-    sqlite3_bind_int64(statement.get(), 2, number);
-    BindText(statement.get(), 3, field.name);
-    BindText(statement.get(), 4, field.display_name);
-    sqlite3_bind_int64(statement.get(), 5, field.type);
-    sqlite3_bind_int64(statement.get(), 6, field.size);
-    sqlite3_bind_int64(statement.get(), 7, field.index);
-    sqlite3_bind_int64(statement.get(), 8, field.flags);
-    rc = sqlite3_step(statement.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-  }
-  if (rc == SQLITE_OK) rc = RunStatement(db, CreateTableSql(table));
-  for (DWORD field : table.key_fields) {
-    if (rc != SQLITE_OK) break;
-    rc = RunStatement(db, CreateIndexSql(table, field, parsed.indexes.at(table.fields[field].index)));
-  }
-  if ((rc & 0xFF) == SQLITE_CONSTRAINT) return kZdbTableExists;
-  return StatusFromSqlite(rc);
 }
 
 }  // namespace engine

@@ -1,8 +1,6 @@
-// Reading a caller's table entry record (SchmAddTableEntry) and writing the table it describes.
+// Reading and checking a caller's table entry record (SchmAddTableEntry); backends write the table.
 #ifndef TAVOBJ_ENGINE_TABLE_ENTRY_H_
 #define TAVOBJ_ENGINE_TABLE_ENTRY_H_
-
-#include <sqlite3.h>
 
 #include <map>
 #include <string>
@@ -23,9 +21,6 @@ struct ParsedTableEntry {
 // existing catalogue, reading no byte outside the sizes the entry gives. kZdbOk with *parsed
 // filled, kZdbBadArgument (null entry), kZdbBadDefinition, or kZdbTableExists.
 WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, ParsedTableEntry* parsed);
-
-// Writes the catalogue rows, the SQL table and its indexes. Runs inside the caller's transaction.
-WORD WriteTableEntry(sqlite3* db, const ParsedTableEntry& parsed);
 
 // Splits a name block of `size` bytes into `count` names. False when a name runs past the block or
 // past kMaxNameLength, or the two closing zero bytes are missing.

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/backend_for_path.h"
 #include "engine/cursor.h"
 #include "engine/store.h"
-#include "platform/path_map.h"
 
 namespace {
 
@@ -27,13 +27,14 @@ ZELDB* ZDBInit(DWORD reserved, const char* path, DWORD flags, DWORD version) {
       flags == (kZdbOpenReadOnly | kZdbOpenExclusive)) {
     return nullptr;
   }
-  std::string host_path;
-  if (!platform::ToHostPath(path, &host_path)) {
-    g_init_error = kZdbCannotOpen;
+  WORD status = kZdbOk;
+  std::unique_ptr<engine::Backend> backend = engine::BackendForPath(path, &status);
+  if (!backend) {
+    g_init_error = status;
     return nullptr;
   }
   auto store = std::make_shared<engine::Store>();
-  WORD status = store->Open(host_path, flags);
+  status = store->Open(std::move(backend), flags);
   g_init_error = status;
   if (status != kZdbOk && status != kZdbNoTables) return nullptr;
   g_init_error = kZdbOk;

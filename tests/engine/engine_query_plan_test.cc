@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalogue.h"
-#include "engine/queries.h"
+#include "engine/sqlite/queries.h"
+#include "engine/sqlite/sqlite_catalogue.h"
 #include "support/store_tables.h"
 #include "support/temp_dir.h"
 
@@ -35,8 +36,10 @@ TEST(EngineQueryPlanTest, CursorQueriesUseTheirIndex) {
 
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  engine::CatalogueRows rows;
+  ASSERT_EQ(engine::ReadSqliteCatalogue(db, &rows), kZdbOk);
   engine::Catalogue catalogue;
-  ASSERT_EQ(catalogue.Load(db), kZdbOk);
+  ASSERT_EQ(catalogue.Load(rows), kZdbOk);
   const engine::CursorQuery kQueries[] = {
       engine::CursorQuery::kFirst,     engine::CursorQuery::kLast,     engine::CursorQuery::kNextEqual,
       engine::CursorQuery::kNextAfter, engine::CursorQuery::kPrevEqual, engine::CursorQuery::kPrevBefore,

@@ -1,13 +1,30 @@
-// The catalogue tables of a store file: reading them for Catalogue::Load.
+// The catalogue of a store file: its SQL names, creating it, reading it for Catalogue::Load, and
+// adding a table to it.
+//
+// Store table N is the SQL table zt_N with the record position as its INTEGER PRIMARY KEY `pos` and
+// one column fK per field K; index N is the SQL index zx_N on its key field's column (UNIQUE for
+// key class 1). The file carries kStoreApplicationId as its application id.
 #ifndef TAVOBJ_ENGINE_SQLITE_SQLITE_CATALOGUE_H_
 #define TAVOBJ_ENGINE_SQLITE_SQLITE_CATALOGUE_H_
 
 #include <sqlite3.h>
 
+#include <string>
+
 #include "engine/catalogue.h"
+#include "engine/table_entry.h"
 #include "engine/value.h"
 
 namespace engine {
+
+// SQL names and declarations of store tables.
+std::string SqlTableName(DWORD table_number);
+std::string SqlIndexName(DWORD index_number);
+std::string SqlColumnName(DWORD field_number);
+const char* SqlColumnType(BYTE field_type);
+
+// Writes the catalogue tables and marks the file as a store. Runs inside the caller's transaction.
+int CreateCatalogue(sqlite3* db);
 
 // A column of the current row as it is stored (its storage class kept), pointing into the
 // statement: valid until the statement steps or resets.
@@ -16,6 +33,10 @@ ValueView SqliteColumnView(sqlite3_stmt* statement, int column);
 // Reads the catalogue tables cell by cell. kZdbOk, kZdbDamaged when a catalogue table is
 // missing, or the status of an SQLite failure.
 WORD ReadSqliteCatalogue(sqlite3* db, CatalogueRows* rows);
+
+// Writes a checked table entry: the catalogue rows, the SQL table and its indexes. Runs inside
+// the caller's transaction.
+WORD WriteTableEntry(sqlite3* db, const ParsedTableEntry& parsed);
 
 }  // namespace engine
 

@@ -5,12 +5,13 @@
 // Parameter ?1 is a key value, ?2 a record position. Stepping uses two queries per direction (same
 // key and a larger/smaller position, else a larger/smaller key): SQLite seeks both on the index,
 // where one row-value comparison would scan all records with equal keys.
-#ifndef TAVOBJ_ENGINE_QUERIES_H_
-#define TAVOBJ_ENGINE_QUERIES_H_
+#ifndef TAVOBJ_ENGINE_SQLITE_QUERIES_H_
+#define TAVOBJ_ENGINE_SQLITE_QUERIES_H_
 
 #include <string>
 
 #include "engine/catalogue.h"
+#include "engine/sqlite/sqlite_catalogue.h"
 
 namespace engine {
 
@@ -48,4 +49,4 @@ std::string CreateIndexSql(const TableDef& table, DWORD field, const IndexDef& i
 
 }  // namespace engine
 
-#endif  // TAVOBJ_ENGINE_QUERIES_H_
+#endif  // TAVOBJ_ENGINE_SQLITE_QUERIES_H_

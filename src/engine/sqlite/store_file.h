@@ -1,7 +1,7 @@
 // What lies at a store path before the engine opens it with SQLite. The probe reads the first
 // bytes with plain read(2) and never writes, so a file that is not a store is left untouched.
-#ifndef TAVOBJ_ENGINE_STORE_FILE_H_
-#define TAVOBJ_ENGINE_STORE_FILE_H_
+#ifndef TAVOBJ_ENGINE_SQLITE_STORE_FILE_H_
+#define TAVOBJ_ENGINE_SQLITE_STORE_FILE_H_
 
 #include <string>
 
@@ -31,4 +31,4 @@ std::string ImmutableUri(const std::string& host_path);
 
 }  // namespace engine
 
-#endif  // TAVOBJ_ENGINE_STORE_FILE_H_
+#endif  // TAVOBJ_ENGINE_SQLITE_STORE_FILE_H_

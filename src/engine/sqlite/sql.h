@@ -1,11 +1,12 @@
-// Small helpers over the SQLite C API used throughout the engine.
-#ifndef TAVOBJ_ENGINE_SQL_H_
-#define TAVOBJ_ENGINE_SQL_H_
+// Small helpers over the SQLite C API used throughout the SQLite backend.
+#ifndef TAVOBJ_ENGINE_SQLITE_SQL_H_
+#define TAVOBJ_ENGINE_SQLITE_SQL_H_
 
 #include <sqlite3.h>
 
 #include <string>
 
+#include "engine/value.h"
 #include "tavobj/platform/types.h"
 
 namespace engine {
@@ -46,9 +47,13 @@ int Prepare(sqlite3* db, const std::string& sql, Statement* statement);
 // Runs SQL text without results. The SQLite result code.
 int Exec(sqlite3* db, const char* sql);
 
+// Binds a value as its kind says (text as TEXT, bytes as BLOB). Text and bytes are bound in place
+// (`copy` false: they must stay as they are until the statement is reset) or copied by SQLite.
+int BindValue(sqlite3_stmt* statement, int parameter, const ValueView& value, bool copy = false);
+
 // The engine status for an SQLite result code that is not SQLITE_OK/ROW/DONE.
 WORD StatusFromSqlite(int result_code);
 
 }  // namespace engine
 
-#endif  // TAVOBJ_ENGINE_SQL_H_
+#endif  // TAVOBJ_ENGINE_SQLITE_SQL_H_

@@ -1,4 +1,4 @@
-#include "engine/queries.h"
+#include "engine/sqlite/queries.h"
 
 #include "tavobj/engine/schema_types.h"
 

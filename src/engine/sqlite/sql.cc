@@ -1,4 +1,4 @@
-#include "engine/sql.h"
+#include "engine/sqlite/sql.h"
 
 #include "tavobj/engine/status.h"
 
@@ -23,6 +23,24 @@ int Prepare(sqlite3* db, const std::string& sql, Statement* statement) {
 }
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+int BindValue(sqlite3_stmt* statement, int parameter, const ValueView& value, bool copy) {
+  switch (value.kind) {
+    case ValueKind::kInteger:
+      return sqlite3_bind_int64(statement, parameter, value.integer);
+    case ValueKind::kReal:
+      return sqlite3_bind_double(statement, parameter, value.real);
+    case ValueKind::kText:
+      return sqlite3_bind_text(statement, parameter, value.data ? value.data : "", static_cast<int>(value.size),
+                               copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    case ValueKind::kBytes:
+      return sqlite3_bind_blob(statement, parameter, value.data ? value.data : "", static_cast<int>(value.size),
+                               copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    case ValueKind::kNull:
+      break;
+  }
+  return sqlite3_bind_null(statement, parameter);
+}
 
 WORD StatusFromSqlite(int result_code) {
   switch (result_code & 0xFF) {

@@ -1,0 +1,19 @@
+// Which backend a store path names (see tavobj/engine/store_path.h).
+#ifndef TAVOBJ_ENGINE_BACKEND_FOR_PATH_H_
+#define TAVOBJ_ENGINE_BACKEND_FOR_PATH_H_
+
+#include <memory>
+
+#include "engine/backend.h"
+
+namespace engine {
+
+// A server URI gives the PostgreSQL backend; any other path a store file of the SQLite backend,
+// a path in the desktop grammar mapped to its host path. Null with *status set (kZdbBadArgument
+// for a malformed URI, kZdbCannotOpen for a path that maps to no host path) when the path names no
+// store.
+std::unique_ptr<Backend> BackendForPath(const char* path, WORD* status);
+
+}  // namespace engine
+
+#endif  // TAVOBJ_ENGINE_BACKEND_FOR_PATH_H_
