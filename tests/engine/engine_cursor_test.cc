@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/store_tables.h"
-#include "support/temp_dir.h"
+#include "support/store_backends.h"
 #include "tavobj/engine/zeldb.h"
 
 namespace {
@@ -19,10 +19,12 @@ using test::kPeopleById;
 using test::kPeopleByName;
 using test::WalkIds;
 
-class EngineCursorTest : public ::testing::Test {
+class EngineCursorTest : public test::BackendTest {
  protected:
   void SetUp() override {
-    handle_ = ZDBInit(0, dir_.File("store.tav").c_str(), 0, kZdbInterfaceVersion);
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
+    handle_ = ZDBInit(0, location_.Path().c_str(), 0, kZdbInterfaceVersion);
     ASSERT_NE(handle_, nullptr);
     ASSERT_EQ(test::AddSampleTables(handle_), kZdbOk);
     ASSERT_EQ(SchmSetCurrentTbl(handle_, "People", 0), kZdbOk);
@@ -49,11 +51,10 @@ class EngineCursorTest : public ::testing::Test {
     return ZDBRecordFind(cursor, index, &value, kZdbFindEqual, sizeof value);
   }
 
-  test::TempDir dir_;
   ZELDB* handle_ = nullptr;
 };
 
-TEST_F(EngineCursorTest, SkipsInIndexOrderWithEqualKeysInPositionOrder) {
+TEST_P(EngineCursorTest, SkipsInIndexOrderWithEqualKeysInPositionOrder) {
   AddSixPeople();
   EXPECT_EQ(WalkIds(handle_, kPeopleById), (std::vector<DWORD>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(WalkIds(handle_, kPeopleByGroup), (std::vector<DWORD>{2, 4, 6, 1, 3, 5}));
@@ -63,7 +64,7 @@ TEST_F(EngineCursorTest, SkipsInIndexOrderWithEqualKeysInPositionOrder) {
   EXPECT_EQ(WalkBackwards(kPeopleByName), (std::vector<DWORD>{1, 5, 3, 6, 4, 2}));
 }
 
-TEST_F(EngineCursorTest, FailedSkipLeavesCursorPastTheEnd) {
+TEST_P(EngineCursorTest, FailedSkipLeavesCursorPastTheEnd) {
   AddSixPeople();
   ASSERT_EQ(ZDBRecordSkip(handle_, kPeopleById, kZdbSkipLast), kZdbOk);
   EXPECT_EQ(ZDBRecordSkip(handle_, kPeopleById, kZdbSkipNext), kZdbEndOfTable);
@@ -75,7 +76,7 @@ TEST_F(EngineCursorTest, FailedSkipLeavesCursorPastTheEnd) {
   EXPECT_EQ(GetLong(handle_, kId), 6u);
 }
 
-TEST_F(EngineCursorTest, FindStandsOnFirstMatchAndFailedFindDoesNotMove) {
+TEST_P(EngineCursorTest, FindStandsOnFirstMatchAndFailedFindDoesNotMove) {
   AddSixPeople();
   ASSERT_EQ(FindLong(handle_, kPeopleByGroup, 2), kZdbOk);
   EXPECT_EQ(GetLong(handle_, kId), 1u);
@@ -92,7 +93,7 @@ TEST_F(EngineCursorTest, FindStandsOnFirstMatchAndFailedFindDoesNotMove) {
   EXPECT_EQ(GetLong(handle_, kId), 6u);
 }
 
-TEST_F(EngineCursorTest, FindChecksIndexAndKeyLength) {
+TEST_P(EngineCursorTest, FindChecksIndexAndKeyLength) {
   AddSixPeople();
   DWORD id = 1;
   EXPECT_EQ(ZDBRecordFind(handle_, test::kNotesByOwner, &id, kZdbFindEqual, 4), kZdbBadIndex);  // another table's
@@ -104,7 +105,7 @@ TEST_F(EngineCursorTest, FindChecksIndexAndKeyLength) {
   EXPECT_EQ(ZDBRecordSkip(handle_, kPeopleById, 5), kZdbBadArgument);
 }
 
-TEST_F(EngineCursorTest, DeletedRecordKeepsTheCursorsPlace) {
+TEST_P(EngineCursorTest, DeletedRecordKeepsTheCursorsPlace) {
   AddSixPeople();
   ZELDB* other = nullptr;
   ASSERT_EQ(SchmOpenTable(handle_, "People", 0, &other), kZdbOk);
@@ -123,7 +124,7 @@ TEST_F(EngineCursorTest, DeletedRecordKeepsTheCursorsPlace) {
   SchmCloseTable(other);
 }
 
-TEST_F(EngineCursorTest, CursorsShareWritesButNotPlacesOrBuffers) {
+TEST_P(EngineCursorTest, CursorsShareWritesButNotPlacesOrBuffers) {
   AddSixPeople();
   ZELDB* other = nullptr;
   ASSERT_EQ(SchmOpenTable(handle_, ZdbTableNumber(1), 0, &other), kZdbOk);
@@ -141,7 +142,7 @@ TEST_F(EngineCursorTest, CursorsShareWritesButNotPlacesOrBuffers) {
   SchmCloseTable(other);
 }
 
-TEST_F(EngineCursorTest, ReadUnderALockSeesOtherCursorsWrites) {
+TEST_P(EngineCursorTest, ReadUnderALockSeesOtherCursorsWrites) {
   AddSixPeople();
   ZELDB* other = nullptr;
   ASSERT_EQ(SchmOpenTable(handle_, "People", 0, &other), kZdbOk);
@@ -157,7 +158,7 @@ TEST_F(EngineCursorTest, ReadUnderALockSeesOtherCursorsWrites) {
   SchmCloseTable(other);
 }
 
-TEST_F(EngineCursorTest, WalksUnderALockSeeWritesMadeOnTheWay) {
+TEST_P(EngineCursorTest, WalksUnderALockSeeWritesMadeOnTheWay) {
   AddSixPeople();  // group order: 2, 4, 6 | 1, 3, 5
   ZELDB* other = nullptr;
   ASSERT_EQ(SchmOpenTable(handle_, "People", 0, &other), kZdbOk);
@@ -191,7 +192,7 @@ TEST_F(EngineCursorTest, WalksUnderALockSeeWritesMadeOnTheWay) {
   SchmCloseTable(other);
 }
 
-TEST_F(EngineCursorTest, UpdateMovesThePlaceWithTheKey) {
+TEST_P(EngineCursorTest, UpdateMovesThePlaceWithTheKey) {
   AddSixPeople();
   ASSERT_EQ(FindLong(handle_, kPeopleById, 2), kZdbOk);  // group 1, first in group order
   test::SetLong(handle_, kGroup, 2);
@@ -206,7 +207,7 @@ TEST_F(EngineCursorTest, UpdateMovesThePlaceWithTheKey) {
   EXPECT_EQ(GetLong(handle_, kId), 6u);
 }
 
-TEST_F(EngineCursorTest, UniqueKeyRefusesDuplicatesAndWritesNothing) {
+TEST_P(EngineCursorTest, UniqueKeyRefusesDuplicatesAndWritesNothing) {
   AddSixPeople();
   EXPECT_EQ(test::AddPerson(handle_, 3, 9, "again"), kZdbDuplicateKey);
   EXPECT_EQ(ZDBTblRecordCount(handle_), 6u);
@@ -219,7 +220,7 @@ TEST_F(EngineCursorTest, UniqueKeyRefusesDuplicatesAndWritesNothing) {
   EXPECT_EQ(test::AddPerson(handle_, 7, 1, "apple"), kZdbOk);
 }
 
-TEST_F(EngineCursorTest, PositionsIdentifyRecordsAndAreNotReused) {
+TEST_P(EngineCursorTest, PositionsIdentifyRecordsAndAreNotReused) {
   AddSixPeople();
   ASSERT_EQ(FindLong(handle_, kPeopleById, 6), kZdbOk);
   const DWORD sixth = ZDBRecordGet(handle_);
@@ -238,7 +239,7 @@ TEST_F(EngineCursorTest, PositionsIdentifyRecordsAndAreNotReused) {
   EXPECT_EQ(GetLong(handle_, kId), 4u);  // apple -> banana
 }
 
-TEST_F(EngineCursorTest, BuffersHoldEveryTypeAndTextIsCut) {
+TEST_P(EngineCursorTest, BuffersHoldEveryTypeAndTextIsCut) {
   const std::string long_text(300, 'x');
   test::SetLong(handle_, kId, 1);
   test::SetText(handle_, kName, "");
@@ -270,14 +271,14 @@ TEST_F(EngineCursorTest, BuffersHoldEveryTypeAndTextIsCut) {
   EXPECT_EQ(std::memcmp(test::Field(handle_, test::kGuid)->lpBuffer, "0123456789abcdef", 16), 0);
 }
 
-TEST_F(EngineCursorTest, LongKeysOrderAsUnsignedNumbers) {
+TEST_P(EngineCursorTest, LongKeysOrderAsUnsignedNumbers) {
   ASSERT_EQ(test::AddPerson(handle_, 0x80000000u, 0, "big"), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle_, 5, 0, "small"), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle_, 0xFFFFFFFEu, 0, "biggest"), kZdbOk);
   EXPECT_EQ(WalkIds(handle_, kPeopleById), (std::vector<DWORD>{5, 0x80000000u, 0xFFFFFFFEu}));
 }
 
-TEST_F(EngineCursorTest, UniqueIdsStartAtOneAndMovePastWrittenIds) {
+TEST_P(EngineCursorTest, UniqueIdsStartAtOneAndMovePastWrittenIds) {
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 1u);
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 2u);
   ASSERT_EQ(test::AddPerson(handle_, 100, 0, "hundred"), kZdbOk);
@@ -289,7 +290,7 @@ TEST_F(EngineCursorTest, UniqueIdsStartAtOneAndMovePastWrittenIds) {
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 1u);
 }
 
-TEST_F(EngineCursorTest, ExhaustedCounterTakesTheLowestFreeId) {
+TEST_P(EngineCursorTest, ExhaustedCounterTakesTheLowestFreeId) {
   ASSERT_EQ(test::AddPerson(handle_, 1, 0, "one"), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle_, 2, 0, "two"), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle_, 0xFFFFFFFEu, 0, "top"), kZdbOk);
@@ -298,7 +299,7 @@ TEST_F(EngineCursorTest, ExhaustedCounterTakesTheLowestFreeId) {
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 4u);
 }
 
-TEST_F(EngineCursorTest, TableWithoutKeysWalksInPositionOrder) {
+TEST_P(EngineCursorTest, TableWithoutKeysWalksInPositionOrder) {
   ASSERT_EQ(SchmSetCurrentTbl(handle_, "Plain", 0), kZdbOk);
   EXPECT_EQ(handle_->wDefaultIndex, 0);
   EXPECT_EQ(handle_->dwNumIndexes, 0u);
@@ -316,7 +317,7 @@ TEST_F(EngineCursorTest, TableWithoutKeysWalksInPositionOrder) {
   EXPECT_EQ(ZDBRecordSkip(handle_, kPeopleById, kZdbSkipFirst), kZdbBadIndex);
 }
 
-TEST_F(EngineCursorTest, FieldInfoAndTableSelection) {
+TEST_P(EngineCursorTest, FieldInfoAndTableSelection) {
   tagSCHMFLDREC record;
   ASSERT_EQ(SchmGetFieldInfo(handle_, kName, &record, kSchmFieldRecordSize), kZdbOk);
   EXPECT_STREQ(record.lpszName, "Name");
@@ -338,7 +339,7 @@ TEST_F(EngineCursorTest, FieldInfoAndTableSelection) {
   EXPECT_EQ(cursor, reinterpret_cast<ZELDB*>(0x1));
 }
 
-TEST_F(EngineCursorTest, NullAndClosedHandlesReportStatus) {
+TEST_P(EngineCursorTest, NullAndClosedHandlesReportStatus) {
   EXPECT_EQ(ZDBRecordSkip(nullptr, 1, kZdbSkipFirst), kZdbInvalidHandle);
   EXPECT_EQ(ZDBFileLock(nullptr), kZdbInvalidHandle);
   EXPECT_EQ(ZDBRecordGet(nullptr), 0u);
@@ -353,5 +354,7 @@ TEST_F(EngineCursorTest, NullAndClosedHandlesReportStatus) {
   EXPECT_EQ(ZDBRecordAdd(cursor), kZdbInvalidHandle);
   SchmCloseTable(cursor);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineCursorTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

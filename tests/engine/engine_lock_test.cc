@@ -10,7 +10,7 @@
 
 #include "support/child_program.h"
 #include "support/store_tables.h"
-#include "support/temp_dir.h"
+#include "support/store_backends.h"
 #include "tavobj/engine/zeldb.h"
 
 namespace {
@@ -18,9 +18,11 @@ namespace {
 using test::kPeopleByGroup;
 using test::kPeopleById;
 
-class EngineLockTest : public ::testing::Test {
+class EngineLockTest : public test::BackendTest {
  protected:
   void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     handle_ = Open();
     ASSERT_NE(handle_, nullptr);
     ASSERT_EQ(test::AddSampleTables(handle_), kZdbOk);
@@ -44,12 +46,11 @@ class EngineLockTest : public ::testing::Test {
     return records;
   }
 
-  test::TempDir dir_;
-  std::string path_ = dir_.File("store.tav");
+  std::string path_ = location_.Path();
   ZELDB* handle_ = nullptr;
 };
 
-TEST_F(EngineLockTest, LocksNestAndCommitAtTheOutermostUnlock) {
+TEST_P(EngineLockTest, LocksNestAndCommitAtTheOutermostUnlock) {
   ZELDB* other = Open();
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
@@ -66,7 +67,7 @@ TEST_F(EngineLockTest, LocksNestAndCommitAtTheOutermostUnlock) {
   ZDBDone(other);
 }
 
-TEST_F(EngineLockTest, ReadLockKeepsASnapshotAndRefusesToWrite) {
+TEST_P(EngineLockTest, ReadLockKeepsASnapshotAndRefusesToWrite) {
   ZELDB* other = Open();
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(test::AddPerson(handle_, 1, 1, "one"), kZdbOk);
@@ -83,7 +84,7 @@ TEST_F(EngineLockTest, ReadLockKeepsASnapshotAndRefusesToWrite) {
   ZDBDone(other);
 }
 
-TEST_F(EngineLockTest, WriteLockOfOneHandleKeepsAnotherOutForTheBoundedWait) {
+TEST_P(EngineLockTest, WriteLockOfOneHandleKeepsAnotherOutForTheBoundedWait) {
   ZELDB* other = Open();
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(ZDBSetLockTimeout(other, 100), kZdbOk);
@@ -101,7 +102,7 @@ TEST_F(EngineLockTest, WriteLockOfOneHandleKeepsAnotherOutForTheBoundedWait) {
   ZDBDone(other);
 }
 
-TEST_F(EngineLockTest, TransactionsAreSavepointsInsideALock) {
+TEST_P(EngineLockTest, TransactionsAreSavepointsInsideALock) {
   ASSERT_EQ(ZDBTransactionBegin(handle_), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle_, 1, 1, "undone"), kZdbOk);
   ASSERT_EQ(ZDBTransactionEnd(handle_, 0), kZdbOk);
@@ -120,7 +121,7 @@ TEST_F(EngineLockTest, TransactionsAreSavepointsInsideALock) {
   EXPECT_EQ(ZDBTransactionEnd(handle_, 1), kZdbNoTransaction);
 }
 
-TEST_F(EngineLockTest, CursorReadAfterRolledBackTransactionSeesTheOldRecord) {
+TEST_P(EngineLockTest, CursorReadAfterRolledBackTransactionSeesTheOldRecord) {
   ASSERT_EQ(test::AddPerson(handle_, 1, 1, "before"), kZdbOk);
   ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
   ASSERT_EQ(ZDBTransactionBegin(handle_), kZdbOk);
@@ -135,7 +136,7 @@ TEST_F(EngineLockTest, CursorReadAfterRolledBackTransactionSeesTheOldRecord) {
   ASSERT_EQ(ZDBFileUnlock(handle_), kZdbOk);
 }
 
-TEST_F(EngineLockTest, DoneRollsBackCallerTransactionsAndKeepsLockedWork) {
+TEST_P(EngineLockTest, DoneRollsBackCallerTransactionsAndKeepsLockedWork) {
   ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle_, 1, 1, "locked work"), kZdbOk);
   ASSERT_EQ(ZDBTransactionBegin(handle_), kZdbOk);
@@ -146,7 +147,7 @@ TEST_F(EngineLockTest, DoneRollsBackCallerTransactionsAndKeepsLockedWork) {
   EXPECT_EQ(test::WalkIds(handle_, kPeopleById), std::vector<DWORD>{1});
 }
 
-TEST_F(EngineLockTest, WriteLockInAnotherProcessKeepsThisOneOut) {
+TEST_P(EngineLockTest, WriteLockInAnotherProcessKeepsThisOneOut) {
   test::ChildProgram child("store_child", {"hold-write", path_, "1500"});
   ASSERT_TRUE(child.started());
   ASSERT_EQ(child.ReadLine(), "locked");
@@ -163,7 +164,7 @@ TEST_F(EngineLockTest, WriteLockInAnotherProcessKeepsThisOneOut) {
   EXPECT_EQ(ZDBFileUnlock(handle_), kZdbOk);
 }
 
-TEST_F(EngineLockTest, OtherProcessIsRefusedWhileThisOneHoldsTheLock) {
+TEST_P(EngineLockTest, OtherProcessIsRefusedWhileThisOneHoldsTheLock) {
   ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
   test::ChildProgram child("store_child", {"try-lock", path_, "100"});
   ASSERT_TRUE(child.started());
@@ -175,7 +176,7 @@ TEST_F(EngineLockTest, OtherProcessIsRefusedWhileThisOneHoldsTheLock) {
   EXPECT_EQ(again.Wait(), 0);
 }
 
-TEST_F(EngineLockTest, ReaderSeesEachLockedWriteWholeOrNotAtAll) {
+TEST_P(EngineLockTest, ReaderSeesEachLockedWriteWholeOrNotAtAll) {
   constexpr int kBatches = 30, kPerBatch = 40;
   test::ChildProgram child("store_child",
                            {"write-batches", path_, std::to_string(kBatches), std::to_string(kPerBatch)});
@@ -203,7 +204,7 @@ TEST_F(EngineLockTest, ReaderSeesEachLockedWriteWholeOrNotAtAll) {
   EXPECT_GT(looks, 1);
 }
 
-TEST_F(EngineLockTest, ProcessKilledUnderTheWriteLockLeavesTheStoreAsItWas) {
+TEST_P(EngineLockTest, ProcessKilledUnderTheWriteLockLeavesTheStoreAsItWas) {
   for (DWORD id = 1; id <= 10; ++id) ASSERT_EQ(test::AddPerson(handle_, id, id % 3, "p" + std::to_string(id)), kZdbOk);
   const auto before = Records(handle_);
   ZDBDone(handle_);
@@ -223,7 +224,7 @@ TEST_F(EngineLockTest, ProcessKilledUnderTheWriteLockLeavesTheStoreAsItWas) {
   ASSERT_EQ(test::AddPerson(handle_, 11, 0, "after"), kZdbOk);
 }
 
-TEST_F(EngineLockTest, ExclusiveHandleKeepsOtherProcessesOut) {
+TEST_P(EngineLockTest, ExclusiveHandleKeepsOtherProcessesOut) {
   ZDBDone(handle_);
   handle_ = Open(kZdbOpenExclusive);
   ASSERT_NE(handle_, nullptr);
@@ -241,5 +242,7 @@ TEST_F(EngineLockTest, ExclusiveHandleKeepsOtherProcessesOut) {
   EXPECT_EQ(after.ReadLine(), std::to_string(kZdbOk));
   EXPECT_EQ(after.Wait(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineLockTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Opening files with ZDBInit: new stores, stores of this engine, and files that are not stores.
+// Opening stores with ZDBInit: new stores, stores of this engine, and files that are not stores.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -7,27 +7,58 @@
 
 #include <gtest/gtest.h>
 
+#include "support/store_backends.h"
 #include "support/store_tables.h"
 #include "support/temp_dir.h"
 #include "tavobj/engine/zeldb.h"
 
 namespace {
 
-class EngineOpenTest : public ::testing::Test {
+// On both backends.
+class EngineOpenTest : public test::BackendTest {
  protected:
-  std::string StorePath() const { return dir_.File("store.tav"); }
-  // The names in the temporary folder, to show that nothing was created beside a file.
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
+  std::string StorePath() { return location_.Path(); }
+  bool IsFile() const { return GetParam() == test::Backend::kSqlite; }
+  // A place for a store that holds nothing yet: an empty file, or an empty schema.
+  void MakeEmptyPlace() {
+    if (IsFile()) {
+      location_.dir().WriteFile("store.tav", "");
+    } else {
+      ASSERT_TRUE(test::RunStoreSql(StorePath(), "CREATE SCHEMA \"" + location_.Schema() + "\""));
+    }
   }
-
-  test::TempDir dir_;
+  // What the place holds: the file's bytes, or the names of the objects in the schema.
+  std::string Content() {
+    if (IsFile()) return std::filesystem::exists(StorePath()) ? test::TempDir::ReadFile(StorePath()) : "<none>";
+    std::vector<std::vector<std::string>> rows;
+    if (!test::RunStoreSql(StorePath(),
+                           "SELECT CASE WHEN current_schema() IS NULL THEN '<none>' ELSE (SELECT coalesce("
+                           "string_agg(c.relname, ',' ORDER BY c.relname), '') FROM pg_class c JOIN pg_namespace n"
+                           " ON n.oid = c.relnamespace WHERE n.nspname = current_schema()) END",
+                           &rows) ||
+        rows.empty()) {
+      return "<none>";
+    }
+    return rows[0][0];
+  }
+  // Everything a store holds, to show that a reader changed nothing.
+  std::string Snapshot() {
+    if (IsFile()) return test::TempDir::ReadFile(StorePath());
+    std::string snapshot;
+    for (const char* sql : {"SELECT * FROM zel_store ORDER BY key", "SELECT * FROM zel_tables ORDER BY seq",
+                            "SELECT * FROM zt_1 ORDER BY pos"}) {
+      std::vector<std::vector<std::string>> rows;
+      EXPECT_TRUE(test::RunStoreSql(StorePath(), sql, &rows)) << sql;
+      for (const auto& row : rows) {
+        for (const auto& cell : row) snapshot += cell + "|";
+        snapshot += "\n";
+      }
+    }
+    return snapshot;
+  }
 };
 
-TEST_F(EngineOpenTest, MissingFileBecomesStoreWithoutTables) {
+TEST_P(EngineOpenTest, MissingStoreBecomesStoreWithoutTables) {
   ZELDB* handle = ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(handle->wInitStatus, kZdbNoTables);
@@ -51,26 +82,26 @@ TEST_F(EngineOpenTest, MissingFileBecomesStoreWithoutTables) {
   ZDBDone(handle);
 }
 
-TEST_F(EngineOpenTest, EmptyFileBecomesStore) {
-  dir_.WriteFile("store.tav", "");
+TEST_P(EngineOpenTest, EmptyPlaceBecomesStore) {
+  MakeEmptyPlace();
   ZELDB* handle = ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(handle->wInitStatus, kZdbNoTables);
   ZDBDone(handle);
 }
 
-TEST_F(EngineOpenTest, ReadOnlyOpenNeedsAStore) {
+TEST_P(EngineOpenTest, ReadOnlyOpenNeedsAStore) {
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), kZdbOpenReadOnly, kZdbInterfaceVersion), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbCannotOpen);
-  EXPECT_FALSE(std::filesystem::exists(StorePath()));
+  EXPECT_EQ(Content(), "<none>");
 
-  dir_.WriteFile("store.tav", "");
+  MakeEmptyPlace();
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), kZdbOpenReadOnly, kZdbInterfaceVersion), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbNotAStore);
-  EXPECT_EQ(std::filesystem::file_size(StorePath()), 0u);
+  EXPECT_EQ(Content(), "");
 }
 
-TEST_F(EngineOpenTest, RejectsBadArguments) {
+TEST_P(EngineOpenTest, RejectsBadArguments) {
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), 0, 2), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbBadArgument);
   EXPECT_EQ(ZDBInit(0, nullptr, 0, kZdbInterfaceVersion), nullptr);
@@ -78,8 +109,22 @@ TEST_F(EngineOpenTest, RejectsBadArguments) {
   // The exclusive option needs write access.
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), kZdbOpenReadOnly | kZdbOpenExclusive, kZdbInterfaceVersion), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbBadArgument);
-  EXPECT_FALSE(std::filesystem::exists(StorePath()));
+  EXPECT_EQ(Content(), "<none>");
 }
+
+// Files that are not stores: left as they were, byte for byte, with nothing made beside them.
+class EngineFileOpenTest : public ::testing::Test {
+ protected:
+  // The names in the temporary folder, to show that nothing was created beside a file.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::TempDir dir_;
+};
 
 std::string RandomBytes(size_t size) {
   std::string bytes(size, '\0');
@@ -101,7 +146,7 @@ std::string ForeignDatabase(const std::string& path, bool with_table) {
   return test::TempDir::ReadFile(path);
 }
 
-TEST_F(EngineOpenTest, FilesThatAreNotStoresAreLeftAsTheyWere) {
+TEST_F(EngineFileOpenTest, FilesThatAreNotStoresAreLeftAsTheyWere) {
   struct Case {
     const char* name;
     std::string content;
@@ -125,7 +170,7 @@ TEST_F(EngineOpenTest, FilesThatAreNotStoresAreLeftAsTheyWere) {
   }
 }
 
-TEST_F(EngineOpenTest, OtherSqliteDatabasesAreLeftAsTheyWere) {
+TEST_F(EngineFileOpenTest, OtherSqliteDatabasesAreLeftAsTheyWere) {
   for (bool with_table : {true, false}) {
     SCOPED_TRACE(with_table ? "with a table" : "empty database");
     std::string path = dir_.File(with_table ? "other.db" : "empty.db");
@@ -139,63 +184,51 @@ TEST_F(EngineOpenTest, OtherSqliteDatabasesAreLeftAsTheyWere) {
   }
 }
 
-TEST_F(EngineOpenTest, FolderIsNotAStore) {
+TEST_F(EngineFileOpenTest, FolderIsNotAStore) {
   std::filesystem::create_directory(dir_.File("folder"));
   EXPECT_EQ(ZDBInit(0, dir_.File("folder").c_str(), 0, kZdbInterfaceVersion), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbNotAStore);
 }
 
-TEST_F(EngineOpenTest, DamagedStoreFailsToOpenOrValidate) {
+TEST_P(EngineOpenTest, DamagedStoreFailsToOpenOrValidate) {
   ZELDB* handle = ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion);
   ASSERT_NE(handle, nullptr);
   ASSERT_EQ(test::AddSampleTables(handle), kZdbOk);
   ZDBDone(handle);
 
   // An index that the catalogue names is dropped behind the engine's back.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "DROP INDEX zx_2", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+  ASSERT_TRUE(test::RunStoreSql(StorePath(), "DROP INDEX zx_2"));
   handle = ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(ZDBValidateZelDB(handle), kZdbDamaged);
   ZDBDone(handle);
 
   // A catalogue row that no engine would write.
-  ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE zel_fields SET type = 99 WHERE field_number = 0", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  ASSERT_TRUE(test::RunStoreSql(StorePath(), "UPDATE zel_fields SET type = 99 WHERE field_number = 0"));
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbDamaged);
 
   // Text fields whose sizes together are more than a cursor may hold.
-  ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "UPDATE zel_fields SET type = 7 WHERE field_number = 0; "
-                         "UPDATE zel_fields SET size = 1048576 WHERE name = 'Data'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  ASSERT_TRUE(test::RunStoreSql(StorePath(),
+                                "UPDATE zel_fields SET type = 7 WHERE field_number = 0; "
+                                "UPDATE zel_fields SET size = 1048576 WHERE name = 'Data'"));
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbDamaged);
 
   // A catalogue from a later engine.
-  ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "UPDATE zel_fields SET size = 16 WHERE name = 'Data'; UPDATE zel_store SET value = 2 "
-                   "WHERE key = 'version'", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  ASSERT_TRUE(test::RunStoreSql(StorePath(), "UPDATE zel_fields SET size = 16 WHERE name = 'Data'; "
+                                             "UPDATE zel_store SET value = 2 WHERE key = 'version'"));
   EXPECT_EQ(ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion), nullptr);
   EXPECT_EQ(ZDBInitError(), kZdbNewerFormat);
 }
 
-TEST_F(EngineOpenTest, ReadOnlyStoreRefusesWritesAndIsNotModified) {
+TEST_P(EngineOpenTest, ReadOnlyStoreRefusesWritesAndIsNotModified) {
   ZELDB* handle = ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion);
   ASSERT_NE(handle, nullptr);
   ASSERT_EQ(test::AddSampleTables(handle), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle, 1, 1, "one"), kZdbOk);
   ZDBDone(handle);
-  const std::string before = test::TempDir::ReadFile(StorePath());
+  const std::string before = Snapshot();
 
   handle = ZDBInit(0, StorePath().c_str(), kZdbOpenReadOnly, kZdbInterfaceVersion);
   ASSERT_NE(handle, nullptr);
@@ -212,10 +245,10 @@ TEST_F(EngineOpenTest, ReadOnlyStoreRefusesWritesAndIsNotModified) {
   EXPECT_EQ(ZDBReadUnlock(handle), kZdbOk);
   EXPECT_EQ(ZDBTblRecordCount(handle), 1u);
   ZDBDone(handle);
-  EXPECT_EQ(test::TempDir::ReadFile(StorePath()), before);
+  EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(EngineOpenTest, CommittedWritesSurviveReopen) {
+TEST_P(EngineOpenTest, CommittedWritesSurviveReopen) {
   ZELDB* handle = ZDBInit(0, StorePath().c_str(), 0, kZdbInterfaceVersion);
   ASSERT_NE(handle, nullptr);
   ASSERT_EQ(test::AddSampleTables(handle), kZdbOk);
@@ -231,5 +264,7 @@ TEST_F(EngineOpenTest, CommittedWritesSurviveReopen) {
   EXPECT_EQ(ZDBUniqueIDGet(handle), 7u);  // the counter moved past every id written
   ZDBDone(handle);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineOpenTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

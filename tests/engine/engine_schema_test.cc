@@ -8,16 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "support/store_tables.h"
-#include "support/temp_dir.h"
+#include "support/store_backends.h"
 #include "tavobj/engine/zeldb.h"
 
 namespace {
 
 using test::TableEntryBuilder;
 
-class EngineSchemaTest : public ::testing::Test {
+class EngineSchemaTest : public test::BackendTest {
  protected:
   void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     handle_ = ZDBInit(0, path_.c_str(), 0, kZdbInterfaceVersion);
     ASSERT_NE(handle_, nullptr);
   }
@@ -32,12 +34,11 @@ class EngineSchemaTest : public ::testing::Test {
         std::vector<test::IndexSpec>{{19, kZdbKeyDuplicates, kZdbKeyLong}, {20, kZdbKeyDuplicates, kZdbKeyLong}});
   }
 
-  test::TempDir dir_;
-  std::string path_ = dir_.File("store.tav");
+  std::string path_ = location_.Path();
   ZELDB* handle_ = nullptr;
 };
 
-TEST_F(EngineSchemaTest, MalformedEntriesAreRefusedAndWriteNothing) {
+TEST_P(EngineSchemaTest, MalformedEntriesAreRefusedAndWriteNothing) {
   struct Case {
     const char* what;
     std::function<void(TableEntryBuilder&)> spoil;
@@ -91,7 +92,7 @@ TEST_F(EngineSchemaTest, MalformedEntriesAreRefusedAndWriteNothing) {
   EXPECT_EQ(SchmAddTableEntry(handle_, Links()->entry()), kZdbOk);  // the sound entry goes in
 }
 
-TEST_F(EngineSchemaTest, NumbersNamesAndIndexesAreTakenOnce) {
+TEST_P(EngineSchemaTest, NumbersNamesAndIndexesAreTakenOnce) {
   ASSERT_EQ(SchmAddTableEntry(handle_, Links()->entry()), kZdbOk);
   EXPECT_EQ(SchmAddTableEntry(handle_, Links()->entry()), kZdbTableExists);
   EXPECT_EQ(test::AddTable(handle_, 20, "Links", {{"X", kZdbTypeLong, 4, 0}}), kZdbTableExists);
@@ -102,7 +103,7 @@ TEST_F(EngineSchemaTest, NumbersNamesAndIndexesAreTakenOnce) {
   EXPECT_EQ(test::AddTable(handle_, 21, "Other", {{"X", kZdbTypeLong, 4, 19}}), kZdbBadDefinition);
 }
 
-TEST_F(EngineSchemaTest, IndexCatalogueComesWithTheFirstTable) {
+TEST_P(EngineSchemaTest, IndexCatalogueComesWithTheFirstTable) {
   // The first table carries descriptors for indexes that later tables' fields name.
   ASSERT_EQ(test::AddTable(handle_, 1, "First", {{"Id", kZdbTypeLong, 4, 1}},
                            {{1, kZdbKeyUnique, kZdbKeyLong}, {2, kZdbKeyDuplicates, kZdbKeyText}}),
@@ -113,7 +114,7 @@ TEST_F(EngineSchemaTest, IndexCatalogueComesWithTheFirstTable) {
   EXPECT_EQ(ZDBValidateZelDB(handle_), kZdbOk);
 }
 
-TEST_F(EngineSchemaTest, DefinitionsSurviveReopenWithDisplayNames) {
+TEST_P(EngineSchemaTest, DefinitionsSurviveReopenWithDisplayNames) {
   auto builder = Links();
   std::vector<char> display = {'O', 'w', 'n', 'e', 'r', ' ', 'I', 'd', 0, 'T', 'a', 'r', 'g', 'e', 't', ' ',
                                'I', 'd', 0, 'T', 'y', 'p', 'e', 0, 0, 0};
@@ -134,7 +135,7 @@ TEST_F(EngineSchemaTest, DefinitionsSurviveReopenWithDisplayNames) {
   EXPECT_EQ(ZDBValidateZelDB(handle_), kZdbOk);
 }
 
-TEST_F(EngineSchemaTest, TableAddedByAnotherHandleIsFound) {
+TEST_P(EngineSchemaTest, TableAddedByAnotherHandleIsFound) {
   ZELDB* other = ZDBInit(0, path_.c_str(), 0, kZdbInterfaceVersion);
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(SchmAddTableEntry(other, Links()->entry()), kZdbOk);
@@ -142,6 +143,8 @@ TEST_F(EngineSchemaTest, TableAddedByAnotherHandleIsFound) {
   EXPECT_EQ(SchmAddTableEntry(handle_, Links()->entry()), kZdbTableExists);
   ZDBDone(other);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineSchemaTest, test::AllBackends(), test::BackendName);
 
 TEST(SchmLoadStringsTest, BuildsNameBlocks) {
   const char* names[] = {"OwnerId", "TargetId", "Type"};
