@@ -30,6 +30,7 @@
 #include "tavobj/platform/registry.h"
 #include "tavobj/platform/broadcast.h"
 #include "tavobj/registry_key.h"
+#include "tavobj/engine/store_path.h"
 #include "tavobj/engine/zeldb.h"
 #include "tavobj/zel_database.h"
 #include "tavobj/zel_lock.h"

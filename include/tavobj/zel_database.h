@@ -61,7 +61,9 @@ class CZelDatabase : public CObject {
   // Writes the change-marker file: the store's path with the extension ".SEM", holding the time of
   // the call (32-bit seconds since 1970, UTC) through an archive. The new marker replaces the old
   // one whole. 0 with kZdbMarkerFailed as the last error when it cannot be written (a full disk, a
-  // read-only medium); the old marker, if any, then stays.
+  // read-only medium); the old marker, if any, then stays. A store on a server has no folder that
+  // every machine sees: the time goes into the store itself as its change mark (ZDBSetChangeMark),
+  // and a failure leaves the engine's status as the last error.
   int Commit();
 
   // The cached recordset of `tableName` (exact name), with one more reference; a new one is made,

@@ -136,6 +136,11 @@ class Backend {
   virtual WORD LowestFreeId(const TableDef& table, DWORD* id) = 0;
   virtual WORD ReadIdCounter(const TableDef& table, std::int64_t* next) = 0;
   virtual WORD SetIdCounter(const TableDef& table, std::int64_t next) = 0;
+
+  // A setting of the store itself (its table zel_store), by key: the change mark. ReadSetting
+  // gives kZdbKeyNotFound when the store has none; WriteSetting runs inside a write transaction.
+  virtual WORD ReadSetting(const char* key, std::int64_t* value) = 0;
+  virtual WORD WriteSetting(const char* key, std::int64_t value) = 0;
 };
 
 }  // namespace engine

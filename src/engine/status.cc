@@ -39,11 +39,11 @@ const char* ZDBStatusText(WORD status) {
     case kZdbDamaged:
       return "the store is damaged";
     case kZdbIoError:
-      return "the store file could not be read or written";
+      return "the store could not be read or written";
     case kZdbNotAStore:
-      return "the file is not a record store";
+      return "the file or schema is not a record store";
     case kZdbCannotOpen:
-      return "the file cannot be opened or created";
+      return "the store cannot be opened or created (no such file or server, or no access)";
     case kZdbNewerFormat:
       return "the store was written by a newer version";
     case kZdbNoTables:
@@ -56,6 +56,8 @@ const char* ZDBStatusText(WORD status) {
       return "the disk is full; nothing of the write was stored";
     case kZdbMarkerFailed:
       return "the change marker beside the store could not be written";
+    case kZdbConnectionLost:
+      return "the connection to the store's server was lost; work not yet committed is not stored";
     default:
       return "unknown status";
   }

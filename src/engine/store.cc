@@ -7,6 +7,9 @@ namespace engine {
 
 namespace {
 
+// The key of the change mark among the store's settings.
+constexpr const char* kChangeMarkSetting = "changed";
+
 // Failures that mean a write of a lock could not be stored, rather than a refusal of this one write.
 bool IsStorageFailure(WORD status) {
   switch (status) {
@@ -108,7 +111,23 @@ WORD Store::AddTable(const tagSCHMTBLENTRY& entry) {
   ParsedTableEntry parsed;
   status = ParseTableEntry(&entry, catalogue_, &parsed);
   if (status != kZdbOk) return status;
-  status = Write([&] { return backend_->WriteTable(parsed); }, true);
+  return AddParsedTable(parsed);
+}
+
+WORD Store::AddTableDef(const TableDef& table, const std::vector<IndexDef>& new_indexes) {
+  if (!backend_) return kZdbInvalidHandle;
+  if (read_only_) return kZdbReadOnly;
+  if (kind_ == Kind::kRead) return kZdbLockConflict;
+  WORD status = LoadCatalogue();
+  if (status != kZdbOk) return status;
+  ParsedTableEntry parsed;
+  status = ParseTableDef(table, new_indexes, catalogue_, &parsed);
+  if (status != kZdbOk) return status;
+  return AddParsedTable(parsed);
+}
+
+WORD Store::AddParsedTable(const ParsedTableEntry& parsed) {
+  WORD status = Write([&] { return backend_->WriteTable(parsed); }, true);
   if (status != kZdbOk) return status;
   return LoadCatalogue();
 }
@@ -259,6 +278,25 @@ DWORD Store::TakeUniqueId(const TableDef& table) {
       },
       true);
   return status == kZdbOk ? id : kZdbNoUniqueId;
+}
+
+WORD Store::SetChangeMark(DWORD time) {
+  if (!backend_) return kZdbInvalidHandle;
+  if (read_only_) return kZdbReadOnly;
+  if (kind_ == Kind::kRead) return kZdbLockConflict;
+  return Write([&] { return backend_->WriteSetting(kChangeMarkSetting, time); });
+}
+
+WORD Store::GetChangeMark(DWORD* time) {
+  if (!backend_) return kZdbInvalidHandle;
+  std::int64_t value = 0;
+  WORD status = backend_->ReadSetting(kChangeMarkSetting, &value);
+  if (status == kZdbKeyNotFound) {
+    value = 0;
+    status = kZdbOk;
+  }
+  if (status == kZdbOk) *time = static_cast<DWORD>(value);
+  return status;
 }
 
 }  // namespace engine

@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/backend.h"
 #include "engine/catalogue.h"
+#include "engine/table_entry.h"
 #include "tavobj/engine/schema_types.h"
 #include "tavobj/engine/status.h"
 
@@ -50,8 +52,13 @@ class Store {
   // The table named (or numbered) so; reads the catalogue again once when it is not known, since
   // another handle may have added it. Null when there is none.
   const TableDef* FindTable(const char* name_or_number);
+  // Reads the catalogue again (inside the open transaction, or in one of its own).
+  WORD LoadCatalogue();
   // Adds a table (see SchmAddTableEntry).
   WORD AddTable(const tagSCHMTBLENTRY& entry);
+  // Adds a table of another store's catalogue, with `new_indexes` joining the index catalogue
+  // first. Checked against this catalogue as an entry is.
+  WORD AddTableDef(const TableDef& table, const std::vector<IndexDef>& new_indexes);
   // The backend's check of its medium, and the catalogue against the tables and indexes.
   WORD Validate();
 
@@ -87,11 +94,15 @@ class Store {
 
   // A new identifier for `table` (see ZDBUniqueIDGet), or kZdbNoUniqueId.
   DWORD TakeUniqueId(const TableDef& table);
+  // The change mark (see ZDBSetChangeMark).
+  WORD SetChangeMark(DWORD time);
+  WORD GetChangeMark(DWORD* time);
 
  private:
   enum class Kind { kNone, kRead, kWrite };
 
-  WORD LoadCatalogue();
+  // Writes a checked table and reads the catalogue again.
+  WORD AddParsedTable(const ParsedTableEntry& parsed);
   WORD NoteWriteResult(WORD status);
   void StopRuns();
   WORD BeginIfIdle(Kind kind);

@@ -18,27 +18,18 @@ bool ReadNameBuffer(const char* buffer, std::string* name) {
   return true;
 }
 
-WORD ParseIndexes(const tagSCHMTBLENTRY& entry, const Catalogue& catalogue, ParsedTableEntry* parsed) {
+// The entry's index descriptors, read as they are (ParseTableDef checks them).
+WORD ReadIndexes(const tagSCHMTBLENTRY& entry, std::vector<IndexDef>* indexes) {
   if (entry.dwNumIndexes == 0) return kZdbOk;
   if (!entry.lpIndexes || entry.dwNumIndexes > kMaxTableNumber) return kZdbBadDefinition;
   for (DWORD i = 0; i < entry.dwNumIndexes; ++i) {
     const tagSCHMIDX& descriptor = entry.lpIndexes[i];
-    if (descriptor.wSize != kSchmIndexSize || descriptor.dwNumber == 0 ||
-        descriptor.dwOrdinal != descriptor.dwNumber - 1 ||
-        (descriptor.bKeyClass != kZdbKeyUnique && descriptor.bKeyClass != kZdbKeyDuplicates) ||
-        (descriptor.bKeyType != kZdbKeyText && descriptor.bKeyType != kZdbKeyGuid &&
-         descriptor.bKeyType != kZdbKeyLong)) {
-      return kZdbBadDefinition;
-    }
-    if (catalogue.FindIndex(descriptor.dwNumber) || parsed->indexes.count(descriptor.dwNumber)) {
-      return catalogue.FindIndex(descriptor.dwNumber) ? kZdbTableExists : kZdbBadDefinition;
-    }
+    if (descriptor.wSize != kSchmIndexSize || descriptor.dwOrdinal != descriptor.dwNumber - 1) return kZdbBadDefinition;
     IndexDef index;
     index.number = descriptor.dwNumber;
     index.key_class = descriptor.bKeyClass;
     index.key_type = descriptor.bKeyType;
-    parsed->indexes[index.number] = index;
-    parsed->new_indexes.push_back(index);
+    indexes->push_back(index);
   }
   return kZdbOk;
 }
@@ -65,19 +56,14 @@ WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, P
   if (entry->wRecordSize != kSchmTableEntrySize || entry->dwFieldInfoSize != kSchmFieldInfoSize) {
     return kZdbBadDefinition;
   }
-  TableDef& table = parsed->table;
-  if (entry->dwTableNumber == 0 || entry->dwTableNumber > kMaxTableNumber) return kZdbBadDefinition;
+  TableDef table;
   table.number = entry->dwTableNumber;
-  if (!ReadNameBuffer(entry->lpszTableName, &table.name) || table.name.empty()) return kZdbBadDefinition;
+  if (!ReadNameBuffer(entry->lpszTableName, &table.name)) return kZdbBadDefinition;
   if (entry->lpszDisplayName) {
     if (!ReadNameBuffer(entry->lpszDisplayName, &table.display_name)) return kZdbBadDefinition;
   } else {
     table.display_name = table.name;
   }
-  if (catalogue.FindTableByNumber(table.number) || catalogue.FindTableByName(table.name.c_str())) {
-    return kZdbTableExists;
-  }
-
   const DWORD count = entry->dwNumFields;
   if (count == 0 || count > kMaxFields || !entry->lpFields) return kZdbBadDefinition;
   std::vector<std::string> names, display_names;
@@ -87,8 +73,6 @@ WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, P
   } else if (!SplitNameBlock(entry->lpFieldDisplayNames, entry->dwFieldDisplayNamesSize, count, &display_names)) {
     return kZdbBadDefinition;
   }
-  std::set<std::string> seen;
-  std::uint64_t record_size = 0;
   for (DWORD number = 0; number < count; ++number) {
     const tagSCHMFLDINFO& descriptor = entry->lpFields[number];
     FieldDef field;
@@ -98,17 +82,51 @@ WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, P
     field.size = descriptor.dwBufSize;
     field.index = descriptor.dwIndex;
     field.flags = descriptor.bFlags;
-    if (!FieldDefIsValid(field)) return kZdbBadDefinition;
+    table.fields.push_back(std::move(field));
+  }
+  std::vector<IndexDef> indexes;
+  WORD status = ReadIndexes(*entry, &indexes);
+  if (status != kZdbOk) return status;
+  return ParseTableDef(table, indexes, catalogue, parsed);
+}
+
+WORD ParseTableDef(const TableDef& table, const std::vector<IndexDef>& new_indexes, const Catalogue& catalogue,
+                   ParsedTableEntry* parsed) {
+  if (table.number == 0 || table.number > kMaxTableNumber) return kZdbBadDefinition;
+  if (table.name.empty() || table.name.size() > kMaxNameLength || table.display_name.size() > kMaxNameLength) {
+    return kZdbBadDefinition;
+  }
+  if (catalogue.FindTableByNumber(table.number) || catalogue.FindTableByName(table.name.c_str())) {
+    return kZdbTableExists;
+  }
+  if (table.fields.empty() || table.fields.size() > kMaxFields) return kZdbBadDefinition;
+  std::set<std::string> seen;
+  std::uint64_t record_size = 0;
+  for (const FieldDef& field : table.fields) {
+    if (!FieldDefIsValid(field) || field.name.size() > kMaxNameLength || field.display_name.size() > kMaxNameLength) {
+      return kZdbBadDefinition;
+    }
     record_size += field.size;
     if (record_size > kMaxRecordSize) return kZdbBadDefinition;
     if (!field.name.empty() && !seen.insert(field.name).second) return kZdbBadDefinition;  // names must differ
-    table.fields.push_back(std::move(field));
   }
 
+  parsed->table = table;
+  parsed->new_indexes.clear();
   parsed->indexes = catalogue.indexes();
-  WORD status = ParseIndexes(*entry, catalogue, parsed);
-  if (status != kZdbOk) return status;
-  if (!BindTableKeys(&table, &parsed->indexes)) return kZdbBadDefinition;
+  for (IndexDef index : new_indexes) {
+    if (index.number == 0 || (index.key_class != kZdbKeyUnique && index.key_class != kZdbKeyDuplicates) ||
+        (index.key_type != kZdbKeyText && index.key_type != kZdbKeyGuid && index.key_type != kZdbKeyLong)) {
+      return kZdbBadDefinition;
+    }
+    if (catalogue.FindIndex(index.number)) return kZdbTableExists;
+    if (parsed->indexes.count(index.number)) return kZdbBadDefinition;  // twice in the entry
+    index.table = 0;
+    index.field = 0;
+    parsed->indexes[index.number] = index;
+    parsed->new_indexes.push_back(index);
+  }
+  if (!BindTableKeys(&parsed->table, &parsed->indexes)) return kZdbBadDefinition;
   return kZdbOk;
 }
 

@@ -22,6 +22,12 @@ struct ParsedTableEntry {
 // filled, kZdbBadArgument (null entry), kZdbBadDefinition, or kZdbTableExists.
 WORD ParseTableEntry(const tagSCHMTBLENTRY* entry, const Catalogue& catalogue, ParsedTableEntry* parsed);
 
+// Checks a table and the indexes it brings against the engine's rules and `catalogue`, and binds
+// its keys: what every new table must pass, however it is described. kZdbOk with *parsed filled,
+// kZdbBadDefinition, or kZdbTableExists.
+WORD ParseTableDef(const TableDef& table, const std::vector<IndexDef>& new_indexes, const Catalogue& catalogue,
+                   ParsedTableEntry* parsed);
+
 // Splits a name block of `size` bytes into `count` names. False when a name runs past the block or
 // past kMaxNameLength, or the two closing zero bytes are missing.
 bool SplitNameBlock(const char* block, DWORD size, DWORD count, std::vector<std::string>* names);

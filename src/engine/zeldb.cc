@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/backend_for_path.h"
+#include "engine/copy_store.h"
 #include "engine/cursor.h"
 #include "engine/store.h"
 
@@ -211,3 +212,26 @@ WORD ZDBRecordSet(ZELDB* cursor, DWORD position) {
 DWORD ZDBUniqueIDGet(ZELDB* cursor) { return cursor ? AsCursor(cursor)->TakeUniqueId() : kZdbNoUniqueId; }
 
 DWORD ZDBTblRecordCount(ZELDB* cursor) { return cursor ? AsCursor(cursor)->CountRecords() : 0; }
+
+WORD ZDBSetChangeMark(ZELDB* handle, DWORD time) {
+  engine::Store* store = StoreOf(handle);
+  return store ? store->SetChangeMark(time) : kZdbInvalidHandle;
+}
+
+WORD ZDBGetChangeMark(ZELDB* handle, DWORD* time) {
+  engine::Store* store = StoreOf(handle);
+  if (!store) return kZdbInvalidHandle;
+  if (!time) return kZdbBadArgument;
+  return store->GetChangeMark(time);
+}
+
+WORD ZDBCopyStore(ZELDB* source, ZELDB* destination, DWORD* records) {
+  engine::Store* from = StoreOf(source);
+  engine::Store* to = StoreOf(destination);
+  if (!from || !to) return kZdbInvalidHandle;
+  if (from == to) return kZdbBadArgument;
+  DWORD copied = 0;
+  WORD status = engine::CopyStore(from, to, &copied);
+  if (records) *records = copied;
+  return status;
+}

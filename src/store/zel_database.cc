@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/path_map.h"
+#include "tavobj/engine/store_path.h"
 #include "tavobj/path.h"
 #include "tavobj/platform/archive.h"
 #include "tavobj/platform/file.h"
@@ -97,9 +98,13 @@ int CZelDatabase::Rollback() {
 }
 
 int CZelDatabase::Commit() {
+  const DWORD now = static_cast<DWORD>(std::time(nullptr));
+  if (ZdbIsServerStorePath(m_strDatabaseName)) {
+    m_wLastError = ZDBSetChangeMark(m_pHandle, now);
+    return m_wLastError == kZdbOk;
+  }
   CPathSpec marker(m_strDatabaseName);
   marker.SetExtension(".SEM");
-  const DWORD now = static_cast<DWORD>(std::time(nullptr));
   CMemFile content;
   CArchive archive(&content, CArchive::store);
   archive << now;

@@ -41,21 +41,6 @@ class EngineOpenTest : public test::BackendTest {
     }
     return rows[0][0];
   }
-  // Everything a store holds, to show that a reader changed nothing.
-  std::string Snapshot() {
-    if (IsFile()) return test::TempDir::ReadFile(StorePath());
-    std::string snapshot;
-    for (const char* sql : {"SELECT * FROM zel_store ORDER BY key", "SELECT * FROM zel_tables ORDER BY seq",
-                            "SELECT * FROM zt_1 ORDER BY pos"}) {
-      std::vector<std::vector<std::string>> rows;
-      EXPECT_TRUE(test::RunStoreSql(StorePath(), sql, &rows)) << sql;
-      for (const auto& row : rows) {
-        for (const auto& cell : row) snapshot += cell + "|";
-        snapshot += "\n";
-      }
-    }
-    return snapshot;
-  }
 };
 
 TEST_P(EngineOpenTest, MissingStoreBecomesStoreWithoutTables) {
@@ -228,7 +213,7 @@ TEST_P(EngineOpenTest, ReadOnlyStoreRefusesWritesAndIsNotModified) {
   ASSERT_EQ(test::AddSampleTables(handle), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle, 1, 1, "one"), kZdbOk);
   ZDBDone(handle);
-  const std::string before = Snapshot();
+  const std::string before = test::StoreSnapshot(StorePath());
 
   handle = ZDBInit(0, StorePath().c_str(), kZdbOpenReadOnly, kZdbInterfaceVersion);
   ASSERT_NE(handle, nullptr);
@@ -245,7 +230,7 @@ TEST_P(EngineOpenTest, ReadOnlyStoreRefusesWritesAndIsNotModified) {
   EXPECT_EQ(ZDBReadUnlock(handle), kZdbOk);
   EXPECT_EQ(ZDBTblRecordCount(handle), 1u);
   ZDBDone(handle);
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(test::StoreSnapshot(StorePath()), before);
 }
 
 TEST_P(EngineOpenTest, CommittedWritesSurviveReopen) {

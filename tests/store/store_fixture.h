@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/store_tables.h"
+#include "support/store_backends.h"
 #include "support/temp_dir.h"
 #include "tavobj/zel_database.h"
 #include "tavobj/zel_field_exchange.h"
@@ -51,12 +52,17 @@ class PeopleRecordset : public CZelRecordset {
   GUID m_Guid = GUID_NULL;
 };
 
-class StoreTest : public ::testing::Test {
+// A test on each backend with an open sample database. Fixtures derived from it are instantiated
+// with INSTANTIATE_TEST_SUITE_P(Backends, Fixture, test::AllBackends(), test::BackendName).
+class StoreTest : public BackendTest {
  protected:
-  void SetUp() override { ASSERT_EQ(db_.Open(path_.c_str(), 0, 0), 1); }
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(db_.Open(path_.c_str(), 0, 0), 1);
+  }
 
-  TempDir dir_;
-  std::string path_ = dir_.File("store.tav");
+  std::string path_ = location_.Path();
   SampleDatabase db_;
 };
 

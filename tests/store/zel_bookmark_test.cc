@@ -10,6 +10,7 @@ class BookmarkTest : public test::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     people_ = db_.GetRecordset("People");
     ASSERT_NE(people_, nullptr);
     id_ = people_->GetFieldInfo("Id");
@@ -43,7 +44,7 @@ class BookmarkTest : public test::StoreTest {
   CZelFieldInfo group_;
 };
 
-TEST_F(BookmarkTest, GotoFindsTheRecordAmongEqualKeys) {
+TEST_P(BookmarkTest, GotoFindsTheRecordAmongEqualKeys) {
   StandOn(2);
   CZelBookmark bookmark(people_, "Group");
   people_->MoveLast();
@@ -56,7 +57,7 @@ TEST_F(BookmarkTest, GotoFindsTheRecordAmongEqualKeys) {
   EXPECT_EQ(bookmark.Goto(), 1);
 }
 
-TEST_F(BookmarkTest, DeletedRecordStopsAtTheNextKey) {
+TEST_P(BookmarkTest, DeletedRecordStopsAtTheNextKey) {
   StandOn(3);
   CZelBookmark bookmark(people_, "Group");
   ASSERT_EQ(people_->Delete(), 1);
@@ -64,7 +65,7 @@ TEST_F(BookmarkTest, DeletedRecordStopsAtTheNextKey) {
   EXPECT_EQ(CurrentId(), 5u);  // the first record of another group
 }
 
-TEST_F(BookmarkTest, DeletedRecordAtTheEndOfItsKeysRunsOffTheTable) {
+TEST_P(BookmarkTest, DeletedRecordAtTheEndOfItsKeysRunsOffTheTable) {
   Add(6, 6);
   StandOn(6);
   CZelBookmark bookmark(people_, "Group");
@@ -72,7 +73,7 @@ TEST_F(BookmarkTest, DeletedRecordAtTheEndOfItsKeysRunsOffTheTable) {
   EXPECT_EQ(bookmark.Goto(), 1);
 }
 
-TEST_F(BookmarkTest, KeyThatNoRecordHasLeavesTheCursorWhereItWas) {
+TEST_P(BookmarkTest, KeyThatNoRecordHasLeavesTheCursorWhereItWas) {
   StandOn(4);
   CZelBookmark bookmark(people_, "Group");
   ASSERT_EQ(people_->Delete(), 1);
@@ -82,11 +83,13 @@ TEST_F(BookmarkTest, KeyThatNoRecordHasLeavesTheCursorWhereItWas) {
   EXPECT_EQ(people_->GetAbsolutePosition(), position);
 }
 
-TEST_F(BookmarkTest, BookmarkWithoutASavedKeyFindsNothing) {
+TEST_P(BookmarkTest, BookmarkWithoutASavedKeyFindsNothing) {
   CZelBookmark unset;
   EXPECT_EQ(unset.Goto(), 0);
   CZelBookmark no_field(people_, "NoSuchField");
   EXPECT_EQ(no_field.Goto(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, BookmarkTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

@@ -10,10 +10,11 @@ namespace {
 using test::SampleDatabase;
 using test::StoreTest;
 
-TEST(ZelDatabaseOpenTest, StoreWithoutTablesIsHandedToCreate) {
-  test::TempDir dir;
+class ZelDatabaseOpenTest : public test::BackendTest {};
+
+TEST_P(ZelDatabaseOpenTest, StoreWithoutTablesIsHandedToCreate) {
   CZelDatabase base;
-  EXPECT_EQ(base.Open(dir.File("a.tav").c_str(), 0, 0), 0);  // this class has no schema
+  EXPECT_EQ(base.Open(location_.Path("a.tav").c_str(), 0, 0), 0);  // this class has no schema
   EXPECT_EQ(base.GetLastError(), kZdbNoTables);
   EXPECT_EQ(base.IsOpen(), 1);  // the handle stays open for the caller to close
   base.Close();
@@ -21,19 +22,20 @@ TEST(ZelDatabaseOpenTest, StoreWithoutTablesIsHandedToCreate) {
   EXPECT_EQ(base.GetHandle(), nullptr);
 
   SampleDatabase sample;
-  EXPECT_EQ(sample.Open(dir.File("b.tav").c_str(), 0, 0), 1);
+  const std::string path = location_.Path("b.tav");
+  EXPECT_EQ(sample.Open(path.c_str(), 0, 0), 1);
   EXPECT_EQ(sample.creates, 1);
   EXPECT_EQ(sample.CanUpdate(), 1);
   EXPECT_EQ(sample.CanTransact(), 1);
-  EXPECT_EQ(sample.GetDatabaseName(), dir.File("b.tav").c_str());
+  EXPECT_EQ(sample.GetDatabaseName(), path.c_str());
   sample.Close();
-  EXPECT_EQ(sample.Open(dir.File("b.tav").c_str(), 0, 1), 1);
+  EXPECT_EQ(sample.Open(path.c_str(), 0, 1), 1);
   EXPECT_EQ(sample.creates, 1);  // the tables are there now
   EXPECT_EQ(sample.CanUpdate(), 0);
   EXPECT_EQ(sample.GetLastError(), kZdbOk);
 }
 
-TEST(ZelDatabaseOpenTest, FailedOpenLeavesTheObjectClosed) {
+TEST(ZelDatabaseFileTest, FailedOpenLeavesTheObjectClosed) {
   test::TempDir dir;
   std::string path = dir.WriteFile("notes.txt", "not a store");
   SampleDatabase db;
@@ -44,12 +46,12 @@ TEST(ZelDatabaseOpenTest, FailedOpenLeavesTheObjectClosed) {
   EXPECT_EQ(test::TempDir::ReadFile(path), "not a store");
 }
 
-TEST(ZelDatabaseOpenTest, ReOpenUsesTheRememberedArguments) {
-  test::TempDir dir;
+TEST_P(ZelDatabaseOpenTest, ReOpenUsesTheRememberedArguments) {
   SampleDatabase db;
   EXPECT_EQ(db.ReOpen(), 0);  // never opened
-  ASSERT_EQ(db.Open(dir.File("s.tav").c_str(), 0, 1), 0);  // a reader cannot make a new store
-  ASSERT_EQ(db.Open(dir.File("s.tav").c_str(), 0, 0), 1);
+  const std::string path = location_.Path();
+  ASSERT_EQ(db.Open(path.c_str(), 0, 1), 0);  // a reader cannot make a new store
+  ASSERT_EQ(db.Open(path.c_str(), 0, 0), 1);
   ZELDB* handle = db.GetHandle();
   EXPECT_EQ(db.ReOpen(), 1);
   EXPECT_EQ(db.GetHandle(), handle);  // not opened again
@@ -59,18 +61,18 @@ TEST(ZelDatabaseOpenTest, ReOpenUsesTheRememberedArguments) {
   EXPECT_EQ(db.CanUpdate(), 1);
 }
 
-TEST(ZelDatabaseOpenTest, FailedOpenKeepsTheRememberedStore) {
-  test::TempDir dir;
-  std::string foreign = dir.WriteFile("notes.txt", "not a store");
+TEST_P(ZelDatabaseOpenTest, FailedOpenKeepsTheRememberedStore) {
+  std::string foreign = location_.dir().WriteFile("notes.txt", "not a store");
   SampleDatabase db;
-  ASSERT_EQ(db.Open(dir.File("s.tav").c_str(), 0, 0), 1);
+  const std::string path = location_.Path();
+  ASSERT_EQ(db.Open(path.c_str(), 0, 0), 1);
   EXPECT_EQ(db.Open(foreign.c_str(), 0, 1), 0);
-  EXPECT_EQ(db.GetDatabaseName(), dir.File("s.tav").c_str());
+  EXPECT_EQ(db.GetDatabaseName(), path.c_str());
   EXPECT_EQ(db.ReOpen(), 1);  // the store last opened, with its arguments
   EXPECT_EQ(db.CanUpdate(), 1);
 }
 
-TEST_F(StoreTest, CacheHandsOutOneRecordsetPerTable) {
+TEST_P(StoreTest, CacheHandsOutOneRecordsetPerTable) {
   CZelRecordset* first = db_.GetRecordset("People");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetLastError(), kZdbOk);
@@ -90,7 +92,7 @@ TEST_F(StoreTest, CacheHandsOutOneRecordsetPerTable) {
   db_.ReleaseAllRecordsets();
 }
 
-TEST_F(StoreTest, MissingTableGivesAnUnreferencedRecordset) {
+TEST_P(StoreTest, MissingTableGivesAnUnreferencedRecordset) {
   CZelRecordset* missing = db_.GetRecordset("Missing");
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(missing->GetLastError(), kZdbNoTable);
@@ -102,7 +104,7 @@ TEST_F(StoreTest, MissingTableGivesAnUnreferencedRecordset) {
   db_.ReleaseRecordset(people);
 }
 
-TEST_F(StoreTest, UnreferencedRecordsetIsNotHandedOutForAnotherTable) {
+TEST_P(StoreTest, UnreferencedRecordsetIsNotHandedOutForAnotherTable) {
   // The failed open leaves the recordset on the database's handle, whose current table is
   // "People"; the cache must not give that object to a holder of "People".
   CZelRecordset* missing = db_.GetRecordset("Missing");
@@ -117,7 +119,7 @@ TEST_F(StoreTest, UnreferencedRecordsetIsNotHandedOutForAnotherTable) {
   db_.ReleaseRecordset(people);
 }
 
-TEST_F(StoreTest, FirstRecordsetUsesTheDatabaseHandleOthersTheirOwn) {
+TEST_P(StoreTest, FirstRecordsetUsesTheDatabaseHandleOthersTheirOwn) {
   CZelRecordset* people = db_.GetRecordset("People");
   CZelRecordset* notes = db_.GetRecordset("Notes");
   EXPECT_EQ(people->GetHandle(), db_.GetHandle());
@@ -133,7 +135,7 @@ TEST_F(StoreTest, FirstRecordsetUsesTheDatabaseHandleOthersTheirOwn) {
   db_.ReleaseRecordset(notes);
 }
 
-TEST_F(StoreTest, CloseRollsBackAnOpenTransaction) {
+TEST_P(StoreTest, CloseRollsBackAnOpenTransaction) {
   test::PeopleRecordset people(&db_);
   ASSERT_EQ(people.Open(static_cast<WORD>(0)), 1);
   ASSERT_EQ(people.AddPerson(1, 1, "kept"), 1);
@@ -147,7 +149,7 @@ TEST_F(StoreTest, CloseRollsBackAnOpenTransaction) {
   EXPECT_EQ(again.GetRecordCount(), 1);
 }
 
-TEST_F(StoreTest, TransactionsCommitAndRollBack) {
+TEST_P(StoreTest, TransactionsCommitAndRollBack) {
   test::PeopleRecordset people(&db_);
   ASSERT_EQ(people.Open("People"), 1);
   ASSERT_EQ(db_.BeginTrans(), 1);
@@ -162,16 +164,25 @@ TEST_F(StoreTest, TransactionsCommitAndRollBack) {
   EXPECT_EQ(db_.GetLastError(), kZdbNoTransaction);
 }
 
-TEST_F(StoreTest, CommitReplacesTheChangeMarker) {
-  const std::string marker = dir_.File("store.SEM");
-  dir_.WriteFile("store.SEM", "an older marker with other content");
+TEST_P(StoreTest, CommitMarksTheChange) {
+  const std::string marker = location_.dir().File("store.SEM");
+  location_.dir().WriteFile("store.SEM", "an older marker with other content");
   const DWORD before = static_cast<DWORD>(std::time(nullptr));
   EXPECT_EQ(db_.Commit(), 1);
   const DWORD after = static_cast<DWORD>(std::time(nullptr));
-  std::string content = test::TempDir::ReadFile(marker);
-  ASSERT_EQ(content.size(), 4u);
-  DWORD written;
-  std::memcpy(&written, content.data(), 4);
+  DWORD written = 0;
+  if (GetParam() == test::Backend::kSqlite) {
+    // A file beside the store, holding the time.
+    std::string content = test::TempDir::ReadFile(marker);
+    ASSERT_EQ(content.size(), 4u);
+    std::memcpy(&written, content.data(), 4);
+  } else {
+    // The store's own change mark, which every machine reads; no file is written for a URI.
+    EXPECT_EQ(test::TempDir::ReadFile(marker), "an older marker with other content");
+    SampleDatabase other;
+    ASSERT_EQ(other.Open(path_.c_str(), 0, 1), 1);
+    ASSERT_EQ(ZDBGetChangeMark(other.GetHandle(), &written), kZdbOk);
+  }
   EXPECT_GE(written, before);
   EXPECT_LE(written, after);
 }
@@ -186,7 +197,7 @@ TEST(ZelDatabaseCommitTest, AMarkerThatCannotBeWrittenIsReported) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("store.SEM")));
 }
 
-TEST_F(StoreTest, LocksGuardTheStoreAgainstAnotherHandle) {
+TEST_P(StoreTest, LocksGuardTheStoreAgainstAnotherHandle) {
   SampleDatabase other;
   ASSERT_EQ(other.Open(path_.c_str(), 0, 0), 1);
   ASSERT_EQ(ZDBSetLockTimeout(other.GetHandle(), 50), kZdbOk);
@@ -213,14 +224,14 @@ TEST(ZelLockTest, GuardWithoutAnOpenDatabaseTakesNothing) {
   EXPECT_EQ(closed.GetLastError(), 0);
 }
 
-TEST_F(StoreTest, ReadOnlyDatabaseRefusesUpdateAndDelete) {
+TEST_P(StoreTest, ReadOnlyDatabaseRefusesUpdateAndDelete) {
   {
     test::PeopleRecordset people(&db_);
     ASSERT_EQ(people.Open("People"), 1);
     ASSERT_EQ(people.AddPerson(1, 1, "one"), 1);
   }
   db_.Close();
-  const std::string before = test::TempDir::ReadFile(path_);
+  const std::string before = test::StoreSnapshot(path_);
   ASSERT_EQ(db_.Open(path_.c_str(), 0, 1), 1);
   test::PeopleRecordset people(&db_);
   ASSERT_EQ(people.Open("People"), 1);
@@ -233,7 +244,10 @@ TEST_F(StoreTest, ReadOnlyDatabaseRefusesUpdateAndDelete) {
   EXPECT_EQ(people.GetLastError(), kZdbOk);  // nothing reached the engine
   people.Close();
   db_.Close();
-  EXPECT_EQ(test::TempDir::ReadFile(path_), before);
+  EXPECT_EQ(test::StoreSnapshot(path_), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ZelDatabaseOpenTest, test::AllBackends(), test::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

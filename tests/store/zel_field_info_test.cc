@@ -11,6 +11,7 @@ class FieldInfoTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     people_ = db_.GetRecordset("People");
     ASSERT_NE(people_, nullptr);
   }
@@ -25,7 +26,7 @@ class FieldInfoTest : public StoreTest {
   CZelRecordset* people_ = nullptr;
 };
 
-TEST_F(FieldInfoTest, ReadingEachType) {
+TEST_P(FieldInfoTest, ReadingEachType) {
   CZelFieldInfo id = Field("Id");
   id.SetValue(static_cast<DWORD>(0xFFFFFFFE));
   EXPECT_EQ(id.AsString(), "-2");
@@ -68,7 +69,7 @@ TEST_F(FieldInfoTest, ReadingEachType) {
   EXPECT_EQ(guid.AsFloat(), 0.0f);
 }
 
-TEST_F(FieldInfoTest, StoringIntoEachType) {
+TEST_P(FieldInfoTest, StoringIntoEachType) {
   CZelFieldInfo id = Field("Id");
   id.SetValue("");
   EXPECT_EQ(id.AsDWord(), 0u);
@@ -115,7 +116,7 @@ TEST_F(FieldInfoTest, StoringIntoEachType) {
   EXPECT_EQ(std::memcmp(guid.GetBuffer(), GUID_NULL.Data4, 8), 0);  // untouched
 }
 
-TEST_F(FieldInfoTest, TextIsCutToFitTheBuffer) {
+TEST_P(FieldInfoTest, TextIsCutToFitTheBuffer) {
   CZelFieldInfo name = Field("Name");
   ASSERT_EQ(name.GetBufSize(), 261u);
   name.SetValue(std::string(300, 'a').c_str());
@@ -128,7 +129,7 @@ TEST_F(FieldInfoTest, TextIsCutToFitTheBuffer) {
   EXPECT_EQ(name.AsString(), "");
 }
 
-TEST_F(FieldInfoTest, BytesSetTheDataLength) {
+TEST_P(FieldInfoTest, BytesSetTheDataLength) {
   CZelFieldInfo data = Field("Data");
   data.SetValue("abcdef", 4);
   EXPECT_EQ(data.GetDataLen(), 4u);
@@ -141,7 +142,7 @@ TEST_F(FieldInfoTest, BytesSetTheDataLength) {
   EXPECT_EQ(data.GetDataLen(), 16u);
 }
 
-TEST_F(FieldInfoTest, EmptyRecordIsSafeToUse) {
+TEST_P(FieldInfoTest, EmptyRecordIsSafeToUse) {
   CZelFieldInfo empty = people_->GetFieldInfo("NoSuchField");
   EXPECT_EQ(empty.HasBuffer(), 0);
   EXPECT_EQ(empty.GetType(), 0);
@@ -155,7 +156,7 @@ TEST_F(FieldInfoTest, EmptyRecordIsSafeToUse) {
   EXPECT_EQ(empty.GetDataLen(), 0u);
 }
 
-TEST_F(FieldInfoTest, StoreTakesEffectAtTheNextWrite) {
+TEST_P(FieldInfoTest, StoreTakesEffectAtTheNextWrite) {
   CZelFieldInfo id = Field("Id");
   CZelFieldInfo name = Field("Name");
   id.SetValue(static_cast<DWORD>(9));
@@ -168,5 +169,7 @@ TEST_F(FieldInfoTest, StoreTakesEffectAtTheNextWrite) {
   EXPECT_EQ(name.AsString(), "stored");
   EXPECT_EQ(id.AsDWord(), 9u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, FieldInfoTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

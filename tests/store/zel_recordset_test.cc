@@ -11,6 +11,7 @@ class RecordsetTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(people_.Open("People"), 1);
   }
   // Ids 1..count, all in group 1.
@@ -35,7 +36,7 @@ TEST(RecordsetClosedTest, ClosedRecordsetReportsNoTable) {
   EXPECT_EQ(closed.GetLastError(), kZdbInvalidHandle);
 }
 
-TEST_F(RecordsetTest, OpenSetsBofAndTheDefaultIndex) {
+TEST_P(RecordsetTest, OpenSetsBofAndTheDefaultIndex) {
   EXPECT_EQ(people_.IsBOF(), 1);
   EXPECT_EQ(people_.IsEOF(), 0);
   EXPECT_EQ(people_.GetIndex(), test::kPeopleById);
@@ -50,7 +51,7 @@ TEST_F(RecordsetTest, OpenSetsBofAndTheDefaultIndex) {
   EXPECT_EQ(missing.IsBOF(), 0);
 }
 
-TEST_F(RecordsetTest, MoveCountsAndFlags) {
+TEST_P(RecordsetTest, MoveCountsAndFlags) {
   AddPeople(4);
   struct Step {
     long count;
@@ -82,7 +83,7 @@ TEST_F(RecordsetTest, MoveCountsAndFlags) {
   }
 }
 
-TEST_F(RecordsetTest, MoveByThreeWithTwoRecordsLeftEndsAtEof) {
+TEST_P(RecordsetTest, MoveByThreeWithTwoRecordsLeftEndsAtEof) {
   AddPeople(3);
   ASSERT_EQ(people_.MoveFirst(), 1);
   EXPECT_EQ(people_.Move(3), 0);
@@ -93,14 +94,14 @@ TEST_F(RecordsetTest, MoveByThreeWithTwoRecordsLeftEndsAtEof) {
   EXPECT_EQ(people_.GetLastError(), status);
 }
 
-TEST_F(RecordsetTest, ForwardWalkVisitsEveryRecord) {
+TEST_P(RecordsetTest, ForwardWalkVisitsEveryRecord) {
   AddPeople(5);
   std::vector<DWORD> ids;
   for (people_.MoveFirst(); !people_.IsEOF(); people_.MoveNext()) ids.push_back(CurrentId());
   EXPECT_EQ(ids, (std::vector<DWORD>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(RecordsetTest, SeekFindsByKeyField) {
+TEST_P(RecordsetTest, SeekFindsByKeyField) {
   AddPeople(3);
   ASSERT_EQ(people_.AddPerson(10, 7, "Zed"), 1);
   people_.SelectIndex(test::kPeopleByName);
@@ -125,7 +126,7 @@ TEST_F(RecordsetTest, SeekFindsByKeyField) {
   db_.ReleaseRecordset(plain);
 }
 
-TEST_F(RecordsetTest, EditUpdateDeleteAndCancel) {
+TEST_P(RecordsetTest, EditUpdateDeleteAndCancel) {
   AddPeople(2);
   ASSERT_EQ(people_.MoveFirst(), 1);
   ASSERT_EQ(people_.Edit(), 1);
@@ -153,7 +154,7 @@ TEST_F(RecordsetTest, EditUpdateDeleteAndCancel) {
   EXPECT_EQ(people_.GetRecordCount(), 1);
 }
 
-TEST_F(RecordsetTest, BytesExchangeKeepsTheGuid) {
+TEST_P(RecordsetTest, BytesExchangeKeepsTheGuid) {
   const GUID guid = {0x12345678, 0x9abc, 0xdef0, {1, 2, 3, 4, 5, 6, 7, 8}};
   people_.AddNew();
   people_.m_Id = 1;
@@ -166,7 +167,7 @@ TEST_F(RecordsetTest, BytesExchangeKeepsTheGuid) {
   EXPECT_EQ(people_.m_Guid, guid);
 }
 
-TEST_F(RecordsetTest, FieldLookupByName) {
+TEST_P(RecordsetTest, FieldLookupByName) {
   CZelFieldInfo info;
   EXPECT_EQ(people_.GetFieldInfo("Group", info), 1);
   EXPECT_EQ(info.GetName(), "Group");
@@ -177,7 +178,7 @@ TEST_F(RecordsetTest, FieldLookupByName) {
   EXPECT_EQ(people_.GetFieldInfo(nullptr, info), 0);
 }
 
-TEST_F(RecordsetTest, PositionsAndUniqueIds) {
+TEST_P(RecordsetTest, PositionsAndUniqueIds) {
   AddPeople(3);
   EXPECT_EQ(people_.GetUniqueId(), 4u);
   ASSERT_EQ(people_.MoveLast(), 1);
@@ -188,5 +189,7 @@ TEST_F(RecordsetTest, PositionsAndUniqueIds) {
   EXPECT_EQ(people_.SetAbsolutePosition(999), 0);
   EXPECT_EQ(people_.GetLastError(), kZdbKeyNotFound);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsetTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

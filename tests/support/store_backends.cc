@@ -134,6 +134,27 @@ bool RunStoreSql(const std::string& path, const std::string& sql, std::vector<st
   return ZdbIsServerStorePath(path.c_str()) ? RunServerSql(path, sql, rows) : RunFileSql(path, sql, rows);
 }
 
+std::string StoreSnapshot(const std::string& path) {
+  if (!ZdbIsServerStorePath(path.c_str())) return TempDir::ReadFile(path);
+  std::vector<std::vector<std::string>> tables;
+  if (!RunServerSql(path, "SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema() ORDER BY 1",
+                    &tables)) {
+    return "<unreadable>";
+  }
+  std::string snapshot;
+  for (const auto& table : tables) {
+    std::vector<std::vector<std::string>> rows;
+    // The name comes from the server's own catalogue, quoted.
+    RunServerSql(path, "SELECT * FROM \"" + table[0] + "\" ORDER BY 1", &rows);
+    snapshot += table[0] + ":\n";
+    for (const auto& row : rows) {
+      for (const auto& cell : row) snapshot += cell + "|";
+      snapshot += "\n";
+    }
+  }
+  return snapshot;
+}
+
 ::testing::internal::ParamGenerator<Backend> AllBackends() {
   return ::testing::Values(Backend::kSqlite, Backend::kPostgres);
 }

@@ -55,6 +55,10 @@ class StoreLocation {
 // rows of the last statement, each cell as text ("" for NULL); false when the SQL failed.
 bool RunStoreSql(const std::string& path, const std::string& sql, std::vector<std::vector<std::string>>* rows = nullptr);
 
+// Everything the store at `path` holds, to show that something changed nothing: a store file's
+// bytes, or every row of every table of a server store's schema.
+std::string StoreSnapshot(const std::string& path);
+
 // For INSTANTIATE_TEST_SUITE_P(Backends, Suite, test::AllBackends(), test::BackendName).
 ::testing::internal::ParamGenerator<Backend> AllBackends();
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);

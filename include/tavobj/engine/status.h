@@ -25,9 +25,10 @@ constexpr WORD kZdbNoTransaction = 14;     // a transaction end without a transa
 constexpr WORD kZdbBadDefinition = 15;     // a table entry, field or index descriptor is malformed
 constexpr WORD kZdbTableExists = 16;       // a table or index with that number or name exists
 constexpr WORD kZdbDamaged = 17;           // the store fails validation (catalogue or file damaged)
-constexpr WORD kZdbIoError = 18;           // the file could not be read or written (disk full, I/O)
-constexpr WORD kZdbNotAStore = 19;         // ZDBInit: the file exists but is not a store of this engine
-constexpr WORD kZdbCannotOpen = 20;        // ZDBInit: the file cannot be opened or created
+constexpr WORD kZdbIoError = 18;           // the store could not be read or written (I/O error)
+constexpr WORD kZdbNotAStore = 19;         // ZDBInit: the file (or schema) exists but is not a store of this engine
+constexpr WORD kZdbCannotOpen = 20;        // ZDBInit: the store cannot be opened or created (server unreachable,
+                                           // login refused, no such database, no right to create it)
 constexpr WORD kZdbNewerFormat = 21;       // ZDBInit: the store was written by a newer engine
 constexpr WORD kZdbNoTables = 22;          // the store holds no tables yet
 constexpr WORD kZdbCommitFailed = 23;      // a write lock's or transaction's work could not be committed

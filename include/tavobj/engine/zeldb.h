@@ -1,7 +1,9 @@
-// The record-store engine: the calls through which the store layer reads and writes a store file.
+// The record-store engine: the calls through which the store layer reads and writes a store.
 //
-// A store is one SQLite database file. The engine keeps a catalogue of its tables, fields and
-// indexes in tables of its own; each store table is one SQL table, each index a real SQL index.
+// A store is one SQLite database file, or one schema of a database on a PostgreSQL server (a path
+// that is a postgresql:// URI, see tavobj/engine/store_path.h); everything below holds for both.
+// The engine keeps a catalogue of a store's tables, fields and indexes in tables of its own; each
+// store table is one SQL table, each index a real SQL index.
 //
 // Handles and cursors. ZDBInit opens a store and returns a handle that is also the cursor of its
 // current table; SchmOpenTable gives further cursors on the same store. All cursors of one store
@@ -46,6 +48,14 @@
 // a store of this engine is never written: ZDBInit fails and leaves it byte for byte as it was.
 // On a file system mounted read-only a store opens for reading only (as immutable: nothing on the
 // host can be writing it); a read-write open there fails with kZdbReadOnlyMedium.
+//
+// Servers. A store on a server is shared by every machine that reaches the server; its locks work
+// between all of them as between the processes of one machine. A missing schema (or an empty one)
+// becomes a new store; a schema that holds anything else is never written. A server that takes no
+// writes (a standby, a database set read-only) is a read-only medium. When the server goes away,
+// calls return kZdbConnectionLost from then on: the work of a lock not yet committed is lost (the
+// server rolls it back), committed work is kept, and the handle is to be closed and the store
+// opened again. A walk outside any lock asks the server once per record; take the read lock to walk.
 //
 // Threads. A store and its cursors belong to one thread at a time.
 #ifndef TAVOBJ_ENGINE_ZELDB_H_
@@ -173,5 +183,19 @@ WORD ZDBRecordSet(ZELDB* cursor, DWORD position);
 DWORD ZDBUniqueIDGet(ZELDB* cursor);
 // The number of records in the current table (0 when it cannot be counted).
 DWORD ZDBTblRecordCount(ZELDB* cursor);
+
+// The store's change mark: the time (seconds since 1 January 1970, UTC) of the last change that a
+// caller marked. A store on a server keeps it inside the store, where every machine reads it, in
+// place of the marker file that processes of one machine read beside a store file. 0 when never
+// marked. Setting it is a write (kZdbReadOnly on a read-only handle).
+WORD ZDBSetChangeMark(ZELDB* handle, DWORD time);
+WORD ZDBGetChangeMark(ZELDB* handle, DWORD* time);
+
+// Copies every table of `source` (definitions, records in position order, identifier counters)
+// into `destination`, which must hold no tables and be open for writing; the stores may be of
+// different backends. The copy is one transaction of the destination: on a failure it holds no
+// table of the copy. The source is read under its read lock. The number of records copied in
+// *records (may be null). kZdbTableExists when the destination holds tables.
+WORD ZDBCopyStore(ZELDB* source, ZELDB* destination, DWORD* records);
 
 #endif  // TAVOBJ_ENGINE_ZELDB_H_

@@ -299,7 +299,7 @@ WORD PostgresBackend::ReadCatalogue(CatalogueRows* rows) {
   };
   std::vector<std::vector<StoredValue>> versions;
   const Query queries[] = {
-      {StatementKind::kReadVersion, [&] { return StoreValueSql(schema); }, {kInt8Oid}, &versions},
+      {StatementKind::kReadSetting, [&] { return StoreValueSql(schema); }, {kInt8Oid}, &versions},
       {StatementKind::kReadIndexes, [&] { return ReadIndexesSql(schema); }, {kInt8Oid, kInt8Oid, kInt8Oid},
        &rows->indexes},
       {StatementKind::kReadTables, [&] { return ReadTablesSql(schema); }, {kInt8Oid, kByteaOid, kByteaOid},
@@ -309,7 +309,7 @@ WORD PostgresBackend::ReadCatalogue(CatalogueRows* rows) {
   };
   for (const Query& query : queries) {
     parameters_.Clear();
-    if (query.kind == StatementKind::kReadVersion) parameters_.AddText("version");
+    if (query.kind == StatementKind::kReadSetting) parameters_.AddText("version");
     Result result;
     WORD status = RunStatement(StatementKey(query.kind), query.sql, parameters_, &result);
     if (status != kZdbOk) return status;
@@ -519,6 +519,29 @@ WORD PostgresBackend::SetIdCounter(const TableDef& table, std::int64_t next) {
   parameters_.AddInteger(next);
   Result result;
   return RunStatement(StatementKey(StatementKind::kSetCounter), [&] { return SetIdCounterSql(address_.schema); },
+                      parameters_, &result);
+}
+
+WORD PostgresBackend::ReadSetting(const char* key, std::int64_t* value) {
+  parameters_.Clear();
+  parameters_.AddText(key);
+  Result result;
+  WORD status = RunStatement(StatementKey(StatementKind::kReadSetting), [&] { return StoreValueSql(address_.schema); },
+                             parameters_, &result);
+  if (status != kZdbOk) return status;
+  const Oid types[] = {kInt8Oid};
+  if (!result.HasColumns(types, 1)) return kZdbDamaged;
+  if (result.rows() == 0) return kZdbKeyNotFound;
+  *value = result.Integer(0, 0);
+  return kZdbOk;
+}
+
+WORD PostgresBackend::WriteSetting(const char* key, std::int64_t value) {
+  parameters_.Clear();
+  parameters_.AddText(key);
+  parameters_.AddInteger(value);
+  Result result;
+  return RunStatement(StatementKey(StatementKind::kWriteSetting), [&] { return SetStoreValueSql(address_.schema); },
                       parameters_, &result);
 }
 

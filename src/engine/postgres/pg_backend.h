@@ -57,6 +57,8 @@ class PostgresBackend : public Backend {
   WORD LowestFreeId(const TableDef& table, DWORD* id) override;
   WORD ReadIdCounter(const TableDef& table, std::int64_t* next) override;
   WORD SetIdCounter(const TableDef& table, std::int64_t next) override;
+  WORD ReadSetting(const char* key, std::int64_t* value) override;
+  WORD WriteSetting(const char* key, std::int64_t value) override;
 
   // For runs (pg_run.cc): runs the statement `key`, prepared from make_sql() the first time it is
   // used on this connection, with `parameters`.
@@ -106,10 +108,11 @@ enum class StatementKind : std::uint64_t {
   kLowestFreeId,
   kLockWrite,
   kTryLockWrite,
-  kReadVersion,
+  kReadSetting,
   kReadIndexes,
   kReadTables,
   kReadFields,
+  kWriteSetting,
 };
 std::uint64_t StatementKey(StatementKind kind, DWORD table = 0, DWORD index = 0, int query = 0);
 

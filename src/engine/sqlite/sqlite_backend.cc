@@ -31,6 +31,8 @@ const char* const kFixedSql[] = {
     "UPDATE zel_tables SET next_id = ?2 + 1 WHERE number = ?1 AND next_id <= ?2",
     "SELECT next_id FROM zel_tables WHERE number = ?1",
     "UPDATE zel_tables SET next_id = ?2 WHERE number = ?1",
+    "SELECT value FROM zel_store WHERE key = ?1",
+    "INSERT INTO zel_store(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
 };
 
 // The status of a failed prepare: a statement on a table the file lacks means a damaged store.
@@ -410,6 +412,30 @@ WORD SqliteBackend::SetIdCounter(const TableDef& table, std::int64_t next) {
   sqlite3_bind_int64(set, 1, table.number);
   sqlite3_bind_int64(set, 2, next);
   return StatusFromSqlite(sqlite3_step(set));
+}
+
+WORD SqliteBackend::ReadSetting(const char* key, std::int64_t* value) {
+  WORD status = kZdbOk;
+  sqlite3_stmt* read = FixedStatement(kReadSetting, &status);
+  if (!read) return status;
+  StatementReset reset(read);
+  sqlite3_bind_text(read, 1, key, -1, SQLITE_STATIC);
+  int rc = sqlite3_step(read);
+  if (rc == SQLITE_DONE) return kZdbKeyNotFound;
+  if (rc != SQLITE_ROW) return StatusFromSqlite(rc);
+  if (sqlite3_column_type(read, 0) != SQLITE_INTEGER) return kZdbDamaged;
+  *value = sqlite3_column_int64(read, 0);
+  return kZdbOk;
+}
+
+WORD SqliteBackend::WriteSetting(const char* key, std::int64_t value) {
+  WORD status = kZdbOk;
+  sqlite3_stmt* write = FixedStatement(kWriteSetting, &status);
+  if (!write) return status;
+  StatementReset reset(write);
+  sqlite3_bind_text(write, 1, key, -1, SQLITE_STATIC);
+  sqlite3_bind_int64(write, 2, value);
+  return StatusFromSqlite(sqlite3_step(write));
 }
 
 }  // namespace engine

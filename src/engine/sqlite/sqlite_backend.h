@@ -51,6 +51,8 @@ class SqliteBackend : public Backend {
   WORD LowestFreeId(const TableDef& table, DWORD* id) override;
   WORD ReadIdCounter(const TableDef& table, std::int64_t* next) override;
   WORD SetIdCounter(const TableDef& table, std::int64_t next) override;
+  WORD ReadSetting(const char* key, std::int64_t* value) override;
+  WORD WriteSetting(const char* key, std::int64_t value) override;
 
   sqlite3* db() const { return db_; }
   // The statement for `query` on `table` in the order of `index` (0: position order), prepared on
@@ -75,6 +77,8 @@ class SqliteBackend : public Backend {
     kMoveIdPast,
     kReadCounter,
     kSetCounter,
+    kReadSetting,
+    kWriteSetting,
     kFixedCount
   };
   struct TableStatements {
