@@ -151,7 +151,7 @@ class ApplicationObjStoreTest : public test::ModelStoreTest {
   std::vector<test::Row> TargetRow(DWORD id) { return RowsWithKey("Targets", 21, "TargetId", id); }
 };
 
-TEST_F(ApplicationObjStoreTest, AppendAndRestoreKeepSettingsAndTargets) {
+TEST_P(ApplicationObjStoreTest, AppendAndRestoreKeepSettingsAndTargets) {
   CApplicationObj application;
   Fill(&application);
   AddTargetNamed(&application, "C:\\bin\\a.exe");
@@ -180,7 +180,7 @@ TEST_F(ApplicationObjStoreTest, AppendAndRestoreKeepSettingsAndTargets) {
   EXPECT_FALSE(missing.IsValid());
 }
 
-TEST_F(ApplicationObjStoreTest, CheckUniqueIgnoresCaseAndAdoptsTheMatch) {
+TEST_P(ApplicationObjStoreTest, CheckUniqueIgnoresCaseAndAdoptsTheMatch) {
   CApplicationObj probe;
   EXPECT_EQ(probe.CheckUnique(&database_, "Editor", 1), 1);  // an empty pool
   CApplicationObj stored;
@@ -196,7 +196,7 @@ TEST_F(ApplicationObjStoreTest, CheckUniqueIgnoresCaseAndAdoptsTheMatch) {
   EXPECT_EQ(probe.m_MeterID, "EDIT-1");
 }
 
-TEST_F(ApplicationObjStoreTest, SaveDropsARemovedTargetAndRewritesTheOthersInPlace) {
+TEST_P(ApplicationObjStoreTest, SaveDropsARemovedTargetAndRewritesTheOthersInPlace) {
   CApplicationObj application;
   Fill(&application);
   for (const char* name : {"C:\\bin\\a.exe", "C:\\bin\\b.exe", "C:\\bin\\c.exe"}) AddTargetNamed(&application, name);
@@ -229,7 +229,7 @@ TEST_F(ApplicationObjStoreTest, SaveDropsARemovedTargetAndRewritesTheOthersInPla
   EXPECT_EQ(AllRows("AppPool").size(), 2u);
 }
 
-TEST_F(ApplicationObjStoreTest, RemoveTakesTheTargetsAndTheItemsMadeFromIt) {
+TEST_P(ApplicationObjStoreTest, RemoveTakesTheTargetsAndTheItemsMadeFromIt) {
   CApplicationObj application, other;
   Fill(&application);
   other.SetName("Other");
@@ -254,5 +254,7 @@ TEST_F(ApplicationObjStoreTest, RemoveTakesTheTargetsAndTheItemsMadeFromIt) {
   const std::string kept = std::to_string(static_cast<CTargetObj*>(other.GetTargets()->GetHead())->GetId());
   for (const test::Row& link : links) EXPECT_EQ(link.at("TargetId"), kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ApplicationObjStoreTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

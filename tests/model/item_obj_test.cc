@@ -411,7 +411,7 @@ class ItemObjStoreTest : public test::ModelStoreTest {
   CObList applications_;
 };
 
-TEST_F(ItemObjStoreTest, AppendAndRestoreKeepTheItemAndItsTargets) {
+TEST_P(ItemObjStoreTest, AppendAndRestoreKeepTheItemAndItsTargets) {
   WritePlatformConfig("[Shares]\n\\\\SERVER\\HOME=" + root_.File("home") + "\n[Connections]\nH=\\\\SERVER\\HOME\n");
   CApplicationObj* application = StoredApplication({"C:\\bin\\a.exe", "C:\\bin\\b.exe"});
   CItemObj item(*application, 1);
@@ -453,7 +453,7 @@ TEST_F(ItemObjStoreTest, AppendAndRestoreKeepTheItemAndItsTargets) {
   EXPECT_FALSE(missing.IsValid());
 }
 
-TEST_F(ItemObjStoreTest, RestoreAdjustsTheCommandLineOfAnOnlyTarget) {
+TEST_P(ItemObjStoreTest, RestoreAdjustsTheCommandLineOfAnOnlyTarget) {
   // C:\old\tool.exe is not on this machine; the machine registers where tool.exe is.
   const std::string program = test::DataFile("exe/app32.exe");
   test::SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TOOL.EXE",
@@ -471,7 +471,7 @@ TEST_F(ItemObjStoreTest, RestoreAdjustsTheCommandLineOfAnOnlyTarget) {
   EXPECT_EQ(CommandLines(loaded_pair), (std::vector<std::string>{"C:\\old\\tool.exe", "C:\\older\\tool.exe"}));
 }
 
-TEST_F(ItemObjStoreTest, SaveWithoutAnItemsRowIsAppendAndNeverDoublesARow) {
+TEST_P(ItemObjStoreTest, SaveWithoutAnItemsRowIsAppendAndNeverDoublesARow) {
   CApplicationObj* application = StoredApplication({"C:\\bin\\a.exe", "C:\\bin\\b.exe"});
   CItemObj item(*application, 1);
   item.Save(&database_);  // no row at all: exactly Append
@@ -501,7 +501,7 @@ TEST_F(ItemObjStoreTest, SaveWithoutAnItemsRowIsAppendAndNeverDoublesARow) {
   EXPECT_EQ(AllRows("Nodes").size(), 1u);
 }
 
-TEST_F(ItemObjStoreTest, SaveAfterRemovingOneOfThreeTargetsDeletesExactlyItsLink) {
+TEST_P(ItemObjStoreTest, SaveAfterRemovingOneOfThreeTargetsDeletesExactlyItsLink) {
   CApplicationObj* application = StoredApplication({"C:\\bin\\a.exe", "C:\\bin\\b.exe", "C:\\bin\\c.exe"});
   CItemObj item(*application, 1), other(*application, 1);
   item.Append(&database_);
@@ -527,7 +527,7 @@ TEST_F(ItemObjStoreTest, SaveAfterRemovingOneOfThreeTargetsDeletesExactlyItsLink
   EXPECT_EQ(LinksOf(item.GetId()).size(), 3u);
 }
 
-TEST_F(ItemObjStoreTest, RemoveDeletesTheItemsRowsAndLeavesTheTargets) {
+TEST_P(ItemObjStoreTest, RemoveDeletesTheItemsRowsAndLeavesTheTargets) {
   CApplicationObj* application = StoredApplication({"C:\\bin\\a.exe"});
   CItemObj item(*application, 1);
   item.AddRecipient(new CNetworkObj("user", nullptr));
@@ -541,7 +541,7 @@ TEST_F(ItemObjStoreTest, RemoveDeletesTheItemsRowsAndLeavesTheTargets) {
   EXPECT_EQ(LinksOf(application->GetId(), 1).size(), 1u);
 }
 
-TEST_F(ItemObjStoreTest, ItemAndApplicationOfTheSameIdKeepToTheirOwnLinks) {
+TEST_P(ItemObjStoreTest, ItemAndApplicationOfTheSameIdKeepToTheirOwnLinks) {
   // Item ids come from the Nodes counter and application ids from the AppPool counter, so both
   // can be 1: each walks only the Links rows of its own type.
   CApplicationObj* application = StoredApplication({"C:\\bin\\app-a.exe", "C:\\bin\\app-b.exe"});
@@ -576,7 +576,7 @@ TEST_F(ItemObjStoreTest, ItemAndApplicationOfTheSameIdKeepToTheirOwnLinks) {
   EXPECT_EQ(ItemsRow(second.GetId()).size(), 1u);
 }
 
-TEST_F(ItemObjStoreTest, DamagedRowsAreDroppedAndTheSoundOnesRestored) {
+TEST_P(ItemObjStoreTest, DamagedRowsAreDroppedAndTheSoundOnesRestored) {
   CApplicationObj* application = StoredApplication({"C:\\bin\\a.exe"});
   CItemObj item(*application, 1);
   item.Append(&database_);
@@ -601,5 +601,7 @@ TEST_F(ItemObjStoreTest, DamagedRowsAreDroppedAndTheSoundOnesRestored) {
   half.Restore(&database_, 501);
   EXPECT_FALSE(half.IsValid());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ItemObjStoreTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/model_store.h"
 #include "support/run_as_user.h"
 #include "support/temp_dir.h"
 #include "tavobj/network_obj.h"
@@ -110,11 +111,8 @@ TEST(NetworkObjTest, ExportWritesTheRecipientBlock) {
   EXPECT_EQ(std::string(file.GetData().begin(), file.GetData().end()), expected);
 }
 
-class NetworkObjStoreTest : public test::PlatformTest {
+class NetworkObjStoreTest : public test::ModelStoreTest {
  protected:
-  void SetUp() override { ASSERT_EQ(database_.Open(StorePath().c_str(), 0, 0), 1); }
-  std::string StorePath() const { return root_.File("DESKTOPS.TAV"); }
-
   // The OwnerId column of the Rights row with `id`, or -1 when there is no such row.
   long long OwnerOfRow(DWORD id) {
     CZelRecordset* rights = database_.GetRecordset("Rights");
@@ -124,11 +122,9 @@ class NetworkObjStoreTest : public test::PlatformTest {
     database_.ReleaseRecordset(rights);
     return owner;
   }
-
-  CTavDatabase database_;
 };
 
-TEST_F(NetworkObjStoreTest, AppendTakesAFreshIdAndTheParentAsOwner) {
+TEST_P(NetworkObjStoreTest, AppendTakesAFreshIdAndTheParentAsOwner) {
   Owner node(42);
   auto* recipient = new CNetworkObj("user", nullptr);
   node.AddRecipient(recipient);
@@ -143,7 +139,7 @@ TEST_F(NetworkObjStoreTest, AppendTakesAFreshIdAndTheParentAsOwner) {
   EXPECT_EQ(OwnerOfRow(orphan.GetId()), 0);
 }
 
-TEST_F(NetworkObjStoreTest, RestoreReadsTheRowAndNeverTheOwner) {
+TEST_P(NetworkObjStoreTest, RestoreReadsTheRowAndNeverTheOwner) {
   Owner node(42);
   auto* stored = new CNetworkObj("user", nullptr);
   FillRecipient(stored);
@@ -163,7 +159,7 @@ TEST_F(NetworkObjStoreTest, RestoreReadsTheRowAndNeverTheOwner) {
   EXPECT_FALSE(missing.IsValid());
 }
 
-TEST_F(NetworkObjStoreTest, RestoreFromAStoreWithoutTheTableLeavesTheObjectInvalid) {
+TEST_P(NetworkObjStoreTest, RestoreFromAStoreWithoutTheTableLeavesTheObjectInvalid) {
   CNetworkObj stored("user", nullptr);
   stored.Append(&database_);
   ASSERT_TRUE(stored.IsValid());
@@ -178,7 +174,7 @@ TEST_F(NetworkObjStoreTest, RestoreFromAStoreWithoutTheTableLeavesTheObjectInval
   EXPECT_FALSE(no_database.IsValid());
 }
 
-TEST_F(NetworkObjStoreTest, SaveAndRemoveTouchOnlyTheirOwnRow) {
+TEST_P(NetworkObjStoreTest, SaveAndRemoveTouchOnlyTheirOwnRow) {
   CNetworkObj first("first", nullptr), second("second", nullptr);
   first.Append(&database_);
   second.Append(&database_);
@@ -205,7 +201,7 @@ TEST_F(NetworkObjStoreTest, SaveAndRemoveTouchOnlyTheirOwnRow) {
   database_.ReleaseRecordset(rights);
 }
 
-TEST_F(NetworkObjStoreTest, ReadOnlyStoreWritesNothing) {
+TEST_P(NetworkObjStoreTest, ReadOnlyStoreWritesNothing) {
   CNetworkObj stored("user", nullptr);
   stored.Append(&database_);
   database_.Close();
@@ -221,7 +217,7 @@ TEST_F(NetworkObjStoreTest, ReadOnlyStoreWritesNothing) {
   EXPECT_TRUE(reread.m_Site.IsEmpty());
 }
 
-TEST_F(NetworkObjStoreTest, RecipientWrittenByAnotherProcessReadsBackWhole) {
+TEST_P(NetworkObjStoreTest, RecipientWrittenByAnotherProcessReadsBackWhole) {
   database_.Close();
   std::string path = StorePath();
   int child_result = test::RunInChild([&path] {
@@ -246,5 +242,7 @@ TEST_F(NetworkObjStoreTest, RecipientWrittenByAnotherProcessReadsBackWhole) {
   ExpectSameRecipient(loaded, expected);
   EXPECT_EQ(OwnerOfRow(1), 42);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, NetworkObjStoreTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

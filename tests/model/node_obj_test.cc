@@ -198,7 +198,7 @@ class NodeObjStoreTest : public test::ModelStoreTest {
   std::vector<test::Row> NodeRow(DWORD id) { return RowsWithKey("Nodes", 11, "Id", id); }
 };
 
-TEST_F(NodeObjStoreTest, AppendAndRestoreKeepTheRowAndTheRecipients) {
+TEST_P(NodeObjStoreTest, AppendAndRestoreKeepTheRowAndTheRecipients) {
   Folder parent("parent");
   parent.SetId(40);
   auto* node = new CNodeObj("node", nullptr);
@@ -246,7 +246,7 @@ TEST_F(NodeObjStoreTest, AppendAndRestoreKeepTheRowAndTheRecipients) {
   EXPECT_FALSE(missing.IsValid());
 }
 
-TEST_F(NodeObjStoreTest, SaveDeletesExactlyTheRemovedRecipientsRowAndAppendsNewOnes) {
+TEST_P(NodeObjStoreTest, SaveDeletesExactlyTheRemovedRecipientsRowAndAppendsNewOnes) {
   CNodeObj node("node", nullptr);
   for (const char* name : {"keep", "drop"}) node.AddRecipient(new CNetworkObj(name, nullptr));
   node.Append(&database_);
@@ -280,7 +280,7 @@ TEST_F(NodeObjStoreTest, SaveDeletesExactlyTheRemovedRecipientsRowAndAppendsNewO
   EXPECT_EQ(AllRows("Nodes").size(), 2u);
 }
 
-TEST_F(NodeObjStoreTest, SaveOfANodeWithoutARowAppendsIt) {
+TEST_P(NodeObjStoreTest, SaveOfANodeWithoutARowAppendsIt) {
   CNodeObj node("node", nullptr);
   node.AddRecipient(new CNetworkObj("user", nullptr));
   node.Save(&database_);
@@ -290,7 +290,7 @@ TEST_F(NodeObjStoreTest, SaveOfANodeWithoutARowAppendsIt) {
   EXPECT_EQ(RightsOf(node.GetId()).size(), 1u);
 }
 
-TEST_F(NodeObjStoreTest, RemoveDeletesTheRowAndTheRecipientsRowsOnly) {
+TEST_P(NodeObjStoreTest, RemoveDeletesTheRowAndTheRecipientsRowsOnly) {
   CNodeObj node("node", nullptr), other("other", nullptr);
   node.AddRecipient(new CNetworkObj("a", nullptr));
   node.AddRecipient(new CNetworkObj("b", nullptr));
@@ -308,7 +308,7 @@ TEST_F(NodeObjStoreTest, RemoveDeletesTheRowAndTheRecipientsRowsOnly) {
   EXPECT_EQ(AllRows("Nodes").size(), 1u);
 }
 
-TEST_F(NodeObjStoreTest, RemoveOnAReadOnlyStoreEndsAndChangesNothing) {
+TEST_P(NodeObjStoreTest, RemoveOnAReadOnlyStoreEndsAndChangesNothing) {
   // The rights are deleted one by one until none is found; a store that refuses every delete must
   // not keep that loop going.
   CNodeObj node("node", nullptr);
@@ -327,12 +327,14 @@ TEST_F(NodeObjStoreTest, RemoveOnAReadOnlyStoreEndsAndChangesNothing) {
   EXPECT_EQ(RightsOf(node.GetId()).size(), 1u);
 }
 
-TEST_F(NodeObjStoreTest, IconPathOnANetworkDriveIsStoredInUncForm) {
+TEST_P(NodeObjStoreTest, IconPathOnANetworkDriveIsStoredInUncForm) {
   WritePlatformConfig("[Shares]\n\\\\SERVER\\APPS=" + root_.File("apps") + "\n[Connections]\nX=\\\\SERVER\\APPS\n");
   CNodeObj node("node", nullptr);
   node.m_IconPath = "X:\\icons\\app.ico";
   node.Append(&database_);
   EXPECT_EQ(NodeRow(node.GetId())[0]["IconPath"], "\\\\SERVER\\APPS\\icons\\app.ico");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, NodeObjStoreTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

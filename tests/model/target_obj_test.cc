@@ -118,7 +118,7 @@ class TargetObjStoreTest : public test::ModelStoreTest {
   }
 };
 
-TEST_F(TargetObjStoreTest, IsUniqueFindsAStoredTargetThroughEitherFormOfItsPath) {
+TEST_P(TargetObjStoreTest, IsUniqueFindsAStoredTargetThroughEitherFormOfItsPath) {
   EXPECT_EQ(CTargetObj::IsUnique(&database_, "X:\\calc\\calc.exe", nullptr), 1);  // an empty table
 
   Configure(true);
@@ -145,7 +145,7 @@ TEST_F(TargetObjStoreTest, IsUniqueFindsAStoredTargetThroughEitherFormOfItsPath)
   EXPECT_EQ(CTargetObj::IsUnique(&database_, "X:\\calc\\calc.ex", nullptr), 1);
 }
 
-TEST_F(TargetObjStoreTest, IsUniqueConfirmsEveryHashMatchByTheWholeText) {
+TEST_P(TargetObjStoreTest, IsUniqueConfirmsEveryHashMatchByTheWholeText) {
   // Two stored command lines that share a hash: only the one that matches in full answers.
   const char* first = "C:\\a\\tool.exe";
   test::Row row{{"TargetId", "70"}, {"CommandLine", "C:\\other\\thing.exe"},
@@ -158,7 +158,7 @@ TEST_F(TargetObjStoreTest, IsUniqueConfirmsEveryHashMatchByTheWholeText) {
   EXPECT_EQ(id, stored);
 }
 
-TEST_F(TargetObjStoreTest, AppendJoinsTheTargetToItsParent) {
+TEST_P(TargetObjStoreTest, AppendJoinsTheTargetToItsParent) {
   CApplicationObj application;
   application.SetId(5);
   auto* pooled = new CTargetObj;
@@ -198,7 +198,7 @@ TEST_F(TargetObjStoreTest, AppendJoinsTheTargetToItsParent) {
   EXPECT_TRUE(AllRows("Targets").empty());
 }
 
-TEST_F(TargetObjStoreTest, SaveWritesInPlaceOrAddsAndRestoreReadsBack) {
+TEST_P(TargetObjStoreTest, SaveWritesInPlaceOrAddsAndRestoreReadsBack) {
   CTargetObj target;
   target.SetName("C:\\bin\\tool.exe");
   target.m_Version = "1.0";
@@ -219,5 +219,7 @@ TEST_F(TargetObjStoreTest, SaveWritesInPlaceOrAddsAndRestoreReadsBack) {
   missing.Restore(&database_, 999);
   EXPECT_FALSE(missing.IsValid());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TargetObjStoreTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

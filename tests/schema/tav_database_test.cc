@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/store_backends.h"
 #include "support/temp_dir.h"
 #include "tavobj/tav_database.h"
 #include "tavobj/zel_field_info.h"
@@ -28,12 +29,18 @@ const ExpectedTable kExpectedTables[] = {
     {21, "Targets", 8, "TargetId", "Target Id"},
 };
 
-class TavDatabaseTest : public test::PlatformTest {
+// On each backend: a store file, and a schema on the test server.
+class TavDatabaseTest : public test::PlatformTest, public ::testing::WithParamInterface<test::Backend> {
  protected:
-  std::string StorePath() const { return root_.File("DESKTOPS.TAV"); }
+  void SetUp() override {
+    if (!location_.available()) GTEST_SKIP() << "no test server: run the tests with tests/support/pg_cluster.sh run";
+  }
+  std::string StorePath() { return location_.Path("DESKTOPS.TAV"); }
+
+  test::StoreLocation location_{GetParam()};
 };
 
-TEST_F(TavDatabaseTest, NewFileGetsTheNineTablesInOrderAndValidates) {
+TEST_P(TavDatabaseTest, NewFileGetsTheNineTablesInOrderAndValidates) {
   CTavDatabase database;
   ASSERT_EQ(database.Open(StorePath().c_str(), 0, 0), 1);
   EXPECT_EQ(database.IsValid(), 1);
@@ -53,7 +60,7 @@ TEST_F(TavDatabaseTest, NewFileGetsTheNineTablesInOrderAndValidates) {
 }
 
 // Field layouts that the model classes depend on: type, size and key index.
-TEST_F(TavDatabaseTest, FieldsCarryTheirTypesSizesAndKeys) {
+TEST_P(TavDatabaseTest, FieldsCarryTheirTypesSizesAndKeys) {
   struct Case {
     const char* table;
     const char* field;
@@ -84,7 +91,7 @@ TEST_F(TavDatabaseTest, FieldsCarryTheirTypesSizesAndKeys) {
 }
 
 // Key class 1 refuses a second record with the same key; class 2 keeps both, in record order.
-TEST_F(TavDatabaseTest, UniqueAndDuplicateKeysBehaveByClass) {
+TEST_P(TavDatabaseTest, UniqueAndDuplicateKeysBehaveByClass) {
   CTavDatabase database;
   ASSERT_EQ(database.Open(StorePath().c_str(), 0, 0), 1);
   CZelRecordset* rights = database.GetRecordset("Rights");
@@ -112,7 +119,7 @@ TEST_F(TavDatabaseTest, UniqueAndDuplicateKeysBehaveByClass) {
 
 // The catalogue of 22 indexes goes with the first table: class 1 on each table's own identifier
 // and on the desktop hash, class 2 elsewhere; the key type follows the key field's type.
-TEST_F(TavDatabaseTest, IndexCatalogueHasTheTwentyTwoIndexes) {
+TEST_P(TavDatabaseTest, IndexCatalogueHasTheTwentyTwoIndexes) {
   const BYTE kUnique = kZdbKeyUnique, kDuplicates = kZdbKeyDuplicates;
   const struct {
     BYTE key_class;
@@ -139,7 +146,7 @@ TEST_F(TavDatabaseTest, IndexCatalogueHasTheTwentyTwoIndexes) {
   EXPECT_EQ(SchmGetIndexInfo(database.GetHandle(), 23, &none), kZdbBadIndex);
 }
 
-TEST_F(TavDatabaseTest, ExistingStoreOpensWithoutRebuilding) {
+TEST_P(TavDatabaseTest, ExistingStoreOpensWithoutRebuilding) {
   {
     CTavDatabase database;
     ASSERT_EQ(database.Open(StorePath().c_str(), 0, 0), 1);
@@ -177,7 +184,7 @@ class BrokenRightsDatabase : public CTavDatabase {
   }
 };
 
-TEST_F(TavDatabaseTest, TableThatCannotBeAddedStopsTheBuildAndFailsOpen) {
+TEST_P(TavDatabaseTest, TableThatCannotBeAddedStopsTheBuildAndFailsOpen) {
   BrokenRightsDatabase database;
   EXPECT_EQ(database.Open(StorePath().c_str(), 0, 0), 0);
   EXPECT_NE(database.GetLastError(), 0);
@@ -189,6 +196,8 @@ TEST_F(TavDatabaseTest, TableThatCannotBeAddedStopsTheBuildAndFailsOpen) {
   EXPECT_NE(SchmOpenTable(database.GetHandle(), "Nodes", 0, &cursor), kZdbOk);
   EXPECT_EQ(cursor, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TavDatabaseTest, test::AllBackends(), test::BackendName);
 
 TEST(ZelTableDefTest, NameBlocksAndDescriptorArrays) {
   CZelTableDef definition(19, 3, 0);

@@ -24,8 +24,9 @@ Row ReadRow(CZelRecordset* recordset) {
 
 }  // namespace
 
-ModelStoreTest::ModelStoreTest() {
-  if (!database_.Open(StorePath().c_str(), 0, 0)) ADD_FAILURE() << "the store does not open";
+void ModelStoreTest::SetUp() {
+  if (!location_.available()) GTEST_SKIP() << "no test server: run the tests with tests/support/pg_cluster.sh run";
+  ASSERT_EQ(database_.Open(StorePath().c_str(), 0, 0), 1) << "the store does not open";
 }
 
 std::vector<Row> ModelStoreTest::RowsWithKey(const char* table, int index, const char* key_field, DWORD key) {

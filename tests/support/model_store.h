@@ -1,5 +1,7 @@
-// Test fixture for the model classes: a fresh store in the test's platform root, and plain views of
-// its rows for checking what the objects wrote.
+// Test fixture for the model classes: a fresh desktop configuration store on each backend (see
+// store_backends.h), and plain views of its rows for checking what the objects wrote. Fixtures
+// derived from it are instantiated with
+// INSTANTIATE_TEST_SUITE_P(Backends, Fixture, test::AllBackends(), test::BackendName).
 #ifndef TAVOBJ_TESTS_SUPPORT_MODEL_STORE_H_
 #define TAVOBJ_TESTS_SUPPORT_MODEL_STORE_H_
 
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/store_backends.h"
 #include "support/temp_dir.h"
 #include "tavobj/tav_database.h"
 
@@ -20,11 +23,12 @@ std::string ReportText(const CMemFile& file);
 // One record: field name -> the field's value as text.
 using Row = std::map<std::string, std::string>;
 
-class ModelStoreTest : public PlatformTest {
+class ModelStoreTest : public PlatformTest, public ::testing::WithParamInterface<Backend> {
  protected:
-  ModelStoreTest();
+  // Skips the server case when no server is set up; opens (and so builds) the store.
+  void SetUp() override;
 
-  std::string StorePath() const { return root_.File("DESKTOPS.TAV"); }
+  std::string StorePath() { return location_.Path("DESKTOPS.TAV"); }
 
   // The records of `table` whose `key_field` equals `key`, in the order of index `index`.
   std::vector<Row> RowsWithKey(const char* table, int index, const char* key_field, DWORD key);
@@ -38,6 +42,7 @@ class ModelStoreTest : public PlatformTest {
   // there is none.
   bool DeleteRow(const char* table, int index, const char* key_field, DWORD key);
 
+  StoreLocation location_{GetParam()};
   CTavDatabase database_;
 };
 
