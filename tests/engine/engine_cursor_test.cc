@@ -278,6 +278,28 @@ TEST_P(EngineCursorTest, LongKeysOrderAsUnsignedNumbers) {
   EXPECT_EQ(WalkIds(handle_, kPeopleById), (std::vector<DWORD>{5, 0x80000000u, 0xFFFFFFFEu}));
 }
 
+// Texts are 8-bit: every byte comes back as written, and text keys order by their bytes on every
+// backend, whatever the server's collation.
+TEST_P(EngineCursorTest, TextKeepsEveryByteAndTextKeysOrderByTheirBytes) {
+  const std::string names[] = {"caf\xe9", "Zeta", "apple", "Apple", "apple pie", "'); DROP TABLE zt_1; --", "\x7f\x80\xff"};
+  DWORD id = 1;
+  for (const std::string& name : names) ASSERT_EQ(test::AddPerson(handle_, id++, 0, name), kZdbOk);
+  std::vector<std::string> ordered;
+  for (WORD status = ZDBRecordSkip(handle_, kPeopleByName, kZdbSkipFirst); status == kZdbOk;
+       status = ZDBRecordSkip(handle_, kPeopleByName, kZdbSkipNext)) {
+    ordered.push_back(test::GetText(handle_, kName));
+  }
+  EXPECT_EQ(ordered, (std::vector<std::string>{"'); DROP TABLE zt_1; --", "Apple", "Zeta", "apple", "apple pie",
+                                               "caf\xe9", "\x7f\x80\xff"}));
+  char key[261] = "caf\xe9";
+  ASSERT_EQ(ZDBRecordFind(handle_, kPeopleByName, key, kZdbFindEqual, sizeof key), kZdbOk);
+  EXPECT_EQ(GetLong(handle_, kId), 1u);
+  std::strcpy(key, "'); DROP TABLE zt_1; --");
+  ASSERT_EQ(ZDBRecordFind(handle_, kPeopleByName, key, kZdbFindEqual, sizeof key), kZdbOk);
+  EXPECT_EQ(GetLong(handle_, kId), 6u);
+  EXPECT_EQ(ZDBTblRecordCount(handle_), 7u);
+}
+
 TEST_P(EngineCursorTest, UniqueIdsStartAtOneAndMovePastWrittenIds) {
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 1u);
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 2u);

@@ -144,6 +144,25 @@ TEST_P(EngineSchemaTest, TableAddedByAnotherHandleIsFound) {
   ZDBDone(other);
 }
 
+// Table and field names are data: they go into the catalogue as values and never into SQL text.
+TEST_P(EngineSchemaTest, NamesAreDataNeverSql) {
+  const char* table = "x'); DROP TABLE zel_tables; --";
+  const char* field = "a\"b; DELETE FROM zel_fields";
+  ASSERT_EQ(test::AddTable(handle_, 7, table, {{field, kZdbTypeText, 32, 1}}, {{1, kZdbKeyUnique, kZdbKeyText}}),
+            kZdbOk);
+  ZDBDone(handle_);
+  handle_ = ZDBInit(0, path_.c_str(), 0, kZdbInterfaceVersion);
+  ASSERT_NE(handle_, nullptr);
+  EXPECT_EQ(ZDBValidateZelDB(handle_), kZdbOk);
+  ASSERT_EQ(SchmSetCurrentTbl(handle_, table, 0), kZdbOk);
+  tagSCHMFLDREC record;
+  ASSERT_EQ(SchmGetFieldInfo(handle_, 0, &record, kSchmFieldRecordSize), kZdbOk);
+  EXPECT_STREQ(record.lpszName, field);
+  std::strcpy(reinterpret_cast<char*>(record.lpField->lpBuffer), "'; DROP SCHEMA public; --");
+  ASSERT_EQ(ZDBRecordAdd(handle_), kZdbOk);
+  EXPECT_EQ(ZDBTblRecordCount(handle_), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineSchemaTest, test::AllBackends(), test::BackendName);
 
 TEST(SchmLoadStringsTest, BuildsNameBlocks) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/server_uri.h"
+#include "support/child_program.h"
 #include "tavobj/engine/store_path.h"
 
 namespace test {
@@ -153,6 +154,27 @@ std::string StoreSnapshot(const std::string& path) {
     }
   }
   return snapshot;
+}
+
+PrivateServer::PrivateServer() { Start(); }
+
+PrivateServer::~PrivateServer() {
+  if (running_) Stop();
+}
+
+bool PrivateServer::Start() {
+  ChildProgram script(TAVOBJ_PG_CLUSTER_SCRIPT, {"start", dir_.path()});
+  const std::string uri = script.ReadLine(60000);
+  running_ = script.Wait() == 0 && !uri.empty();
+  if (running_) uri_ = uri;
+  return running_;
+}
+
+bool PrivateServer::Stop() {
+  ChildProgram script(TAVOBJ_PG_CLUSTER_SCRIPT, {"stop", dir_.path()});
+  const bool stopped = script.Wait() == 0;
+  if (stopped) running_ = false;
+  return stopped;
 }
 
 ::testing::internal::ParamGenerator<Backend> AllBackends() {

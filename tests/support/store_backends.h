@@ -59,6 +59,28 @@ bool RunStoreSql(const std::string& path, const std::string& sql, std::vector<st
 // bytes, or every row of every table of a server store's schema.
 std::string StoreSnapshot(const std::string& path);
 
+// A server of a test's own, in a temporary folder (tests/support/pg_cluster.sh), for tests that
+// stop and start it: the shared test server must stay up for the tests that run beside them.
+class PrivateServer {
+ public:
+  PrivateServer();  // makes and starts it; started() tells whether it runs
+  ~PrivateServer();  // stops it
+  PrivateServer(const PrivateServer&) = delete;
+  PrivateServer& operator=(const PrivateServer&) = delete;
+
+  bool started() const { return !uri_.empty(); }
+  // The URI of its test database.
+  const std::string& uri() const { return uri_; }
+  // Stops the server (fast shutdown: sessions are ended) and starts it again; true when done.
+  bool Stop();
+  bool Start();
+
+ private:
+  TempDir dir_;
+  std::string uri_;
+  bool running_ = false;
+};
+
 // For INSTANTIATE_TEST_SUITE_P(Backends, Suite, test::AllBackends(), test::BackendName).
 ::testing::internal::ParamGenerator<Backend> AllBackends();
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);

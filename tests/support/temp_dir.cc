@@ -46,7 +46,10 @@ void PlatformTest::WritePlatformConfig(const std::string& ini_text) {
   platform::Settings::SetRoot(root_.path());  // drop what was loaded from the old file
 }
 
-std::string TestProgramPath(const std::string& name) { return std::string(TAVOBJ_TEST_BINARY_DIR) + "/" + name; }
+std::string TestProgramPath(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  return std::string(TAVOBJ_TEST_BINARY_DIR) + "/" + name;
+}
 
 std::string DataFile(const std::string& name) { return std::string(TAVOBJ_TEST_DATA_DIR) + "/" + name; }
 

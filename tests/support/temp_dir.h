@@ -41,7 +41,8 @@ class PlatformTest : public ::testing::Test {
   TempDir root_;
 };
 
-// The folder that holds the test programs (tests/support/programs/*), built beside the tests.
+// The path of test program `name` (tests/support/programs/*), built beside the tests; an absolute
+// path is taken as it is.
 std::string TestProgramPath(const std::string& name);
 
 // A sample file of tests/data ("exe/app32.exe").

@@ -1,4 +1,4 @@
-// tavctl dump FILE TABLE [--index N]: the records of one table in index order.
+// tavctl dump STORE TABLE [--index N]: the records of one table in index order.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +12,7 @@ namespace tavctl {
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: tavctl dump FILE TABLE [--index N]\n");
+  std::fprintf(stderr, "usage: tavctl dump STORE TABLE [--index N]\n");
   return 2;
 }
 
@@ -60,6 +60,6 @@ int RunDump(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("dump", "FILE TABLE [--index N]  print the records of a table in index order", RunDump);
+TAVCTL_COMMAND("dump", "STORE TABLE [--index N]  print the records of a table in index order", RunDump);
 
 }  // namespace tavctl

@@ -1,4 +1,4 @@
-// tavctl schema FILE: the schema of a store: tables with their display names, fields with their
+// tavctl schema STORE: the schema of a store: tables with their display names, fields with their
 // display names, types, sizes and keys, and the catalogue of indexes.
 #include <cstdio>
 #include <map>
@@ -8,6 +8,7 @@
 #include "command.h"
 #include "schema_report.h"
 #include "store_format.h"
+#include "tavobj/engine/store_path.h"
 
 namespace tavctl {
 namespace {
@@ -34,7 +35,7 @@ const char* KeyTypeName(BYTE key_type) {
 int PrintSchemaReport(const char* path) {
   ZELDB* handle = OpenStoreForReading(path);
   if (!handle) return 1;
-  if (handle->wInitStatus == kZdbNoTables) std::printf("%s holds no tables\n", path);
+  if (handle->wInitStatus == kZdbNoTables) std::printf("%s holds no tables\n", ZdbStorePathForDisplay(path).c_str());
 
   std::map<DWORD, std::string> index_keys;  // index number -> "Table.Field"
   DWORD number = 0;
@@ -70,7 +71,7 @@ namespace {
 
 int RunSchema(const std::vector<const char*>& args) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tavctl schema FILE\n");
+    std::fprintf(stderr, "usage: tavctl schema STORE\n");
     return 2;
   }
   return PrintSchemaReport(args[0]);
@@ -78,6 +79,6 @@ int RunSchema(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("schema", "FILE          show a store's tables, fields, display names and indexes", RunSchema);
+TAVCTL_COMMAND("schema", "STORE         show a store's tables, fields, display names and indexes", RunSchema);
 
 }  // namespace tavctl

@@ -1,22 +1,23 @@
-// tavctl tables FILE: the tables of a store, with their fields and record counts.
+// tavctl tables STORE: the tables of a store (a file or a server URI), with their fields and record counts.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "store_format.h"
+#include "tavobj/engine/store_path.h"
 
 namespace tavctl {
 namespace {
 
 int RunTables(const std::vector<const char*>& args) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tavctl tables FILE\n");
+    std::fprintf(stderr, "usage: tavctl tables STORE\n");
     return 2;
   }
   ZELDB* handle = OpenStoreForReading(args[0]);
   if (!handle) return 1;
-  if (handle->wInitStatus == kZdbNoTables) std::printf("%s holds no tables\n", args[0]);
+  if (handle->wInitStatus == kZdbNoTables) std::printf("%s holds no tables\n", ZdbStorePathForDisplay(args[0]).c_str());
   DWORD number = 0;
   for (DWORD ordinal = 0; SchmGetTableNumber(handle, ordinal, &number) == kZdbOk; ++ordinal) {
     if (SchmSetCurrentTbl(handle, ZdbTableNumber(static_cast<WORD>(number)), 0) != kZdbOk) continue;
@@ -38,6 +39,6 @@ int RunTables(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("tables", "FILE          list the tables of a store: fields, types, sizes, record counts", RunTables);
+TAVCTL_COMMAND("tables", "STORE         list the tables of a store: fields, types, sizes, record counts", RunTables);
 
 }  // namespace tavctl

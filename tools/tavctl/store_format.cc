@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tavobj/engine/store_path.h"
+
 namespace tavctl {
 
 std::string FieldTypeName(BYTE type) {
@@ -110,7 +112,8 @@ std::string FormatFieldValue(const tagSCHMFLDINFO& field) {
 
 ZELDB* OpenStoreForReading(const char* path) {
   ZELDB* handle = ZDBInit(0, path, kZdbOpenReadOnly, kZdbInterfaceVersion);
-  if (!handle) std::fprintf(stderr, "tavctl: cannot open store %s: %s\n", path, ZDBStatusText(ZDBInitError()));
+  if (!handle) std::fprintf(stderr, "tavctl: cannot open store %s: %s\n", ZdbStorePathForDisplay(path).c_str(),
+                            ZDBStatusText(ZDBInitError()));
   return handle;
 }
 
