@@ -3,129 +3,27 @@
 // synchronous FULL). Cases: seek and read by key, a walk in index order, adding records and
 // rewriting records. Goal: the library within 2x of the baseline on each.
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "nodes_store.h"
 #include "ratio_reporter.h"
-#include "tavobj/engine/zeldb.h"
-#include "tavobj/zel_database.h"
-#include "tavobj/zel_lock.h"
-#include "tavobj/zel_recordset.h"
 
 namespace {
 
-constexpr DWORD kRecords = 20000;
-constexpr DWORD kPerParent = 100;  // records that share one ParentId
-constexpr int kBatch = 1000;       // records added or rewritten per iteration
+using bench::kBatch;
+using bench::kRecords;
+using bench::NameOf;
+using bench::NextKey;
+using bench::Taken;
 
-// Field numbers of the Nodes-like table, in both files.
-enum { kId, kParentId, kOrdinal, kType, kName, kShowMode, kFieldCount };
-constexpr DWORD kById = 1, kByParent = 2;
-
-std::string NameOf(DWORD id) { return "Program item number " + std::to_string(id); }
-
-// A store whose Create adds the one table "Nodes" through a hand-filled table entry record.
-class BenchDatabase : public CZelDatabase {
- public:
-  int Create() override {
-    const char* names[kFieldCount] = {"Id", "ParentId", "Ordinal", "Type", "Name", "ShowMode"};
-    const BYTE types[kFieldCount] = {kZdbTypeLong, kZdbTypeLong, kZdbTypeShort, kZdbTypeShort, kZdbTypeText, kZdbTypeLong};
-    const DWORD sizes[kFieldCount] = {4, 4, 2, 2, 261, 4};
-    const DWORD keys[kFieldCount] = {kById, kByParent, 0, 0, 0, 0};
-    tagSCHMFLDINFO fields[kFieldCount] = {};
-    for (int f = 0; f < kFieldCount; ++f) {
-      fields[f].dwIndex = keys[f];
-      fields[f].dwBufSize = fields[f].dwDataLen = sizes[f];
-      fields[f].bType = types[f];
-    }
-    tagSCHMIDX indexes[2] = {};
-    for (int i = 0; i < 2; ++i) {
-      indexes[i].wSize = kSchmIndexSize;
-      indexes[i].dwNumber = static_cast<DWORD>(i + 1);
-      indexes[i].dwOrdinal = static_cast<DWORD>(i);
-      indexes[i].bKeyClass = i == 0 ? kZdbKeyUnique : kZdbKeyDuplicates;
-      indexes[i].bKeyType = kZdbKeyLong;
-    }
-    char table_name[260] = "Nodes";
-    char* block = nullptr;
-    DWORD block_size = 0;
-    if (SchmLoadStrings(0, &block, &block_size, names, 0, kFieldCount) != kZdbOk) return 0;
-    tagSCHMTBLENTRY entry = {};
-    entry.wRecordSize = kSchmTableEntrySize;
-    entry.dwTableNumber = 10;
-    entry.lpszTableName = entry.lpszDisplayName = table_name;
-    entry.lpFieldNames = block;
-    entry.dwFieldNamesSize = block_size;
-    entry.dwNumFields = kFieldCount;
-    entry.dwNumIndexes = 2;
-    entry.dwFieldInfoSize = kSchmFieldInfoSize;
-    entry.lpFields = fields;
-    entry.lpIndexes = indexes;
-    SetLastError(SchmAddTableEntry(GetHandle(), &entry));
-    delete[] block;
-    return GetLastError() == 0 && IsValid();
-  }
-};
-
-// The files, made once per run in a temporary folder and removed at exit.
-struct Files {
-  std::string folder;
-  std::string store;
-  std::string raw;
-  ~Files() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-};
-
-Files& TheFiles() {
-  static Files files = [] {
-    Files made;
-    char pattern[] = "/tmp/tavobj-bench-XXXXXX";
-    made.folder = mkdtemp(pattern);
-    made.store = made.folder + "/bench.tav";
-    made.raw = made.folder + "/raw.db";
-    return made;
-  }();
-  return files;
-}
-
-// The store layer side: one open database and the cached Nodes recordset with its field views.
-struct Library {
-  BenchDatabase db;
-  CZelRecordset* nodes = nullptr;
-  CZelFieldInfo fields[kFieldCount];
-  DWORD next_id = kRecords + 1;
-
-  Library() {
-    if (!db.Open(TheFiles().store.c_str(), 0, 0)) std::abort();
-    nodes = db.GetRecordset("Nodes");
-    const char* names[kFieldCount] = {"Id", "ParentId", "Ordinal", "Type", "Name", "ShowMode"};
-    for (int f = 0; f < kFieldCount; ++f) fields[f] = nodes->GetFieldInfo(names[f]);
-    CZelLock lock(&db);
-    for (DWORD id = 1; id <= kRecords; ++id) Add(id);
-  }
-  void Add(DWORD id) {
-    nodes->AddNew();
-    fields[kId].SetValue(id);
-    fields[kParentId].SetValue(id % (kRecords / kPerParent));
-    fields[kOrdinal].SetValue(static_cast<WORD>(id & 0xFFFF));
-    fields[kType].SetValue(static_cast<WORD>(1));
-    fields[kName].SetValue(NameOf(id).c_str());
-    fields[kShowMode].SetValue(static_cast<DWORD>(1));
-    if (!nodes->Update()) std::abort();
-  }
-};
-
-Library& TheLibrary() {
-  static Library library;
+bench::NodesStore& TheLibrary() {
+  static bench::NodesStore library(bench::RunFolder() + "/bench.tav");
   return library;
 }
 
@@ -139,7 +37,7 @@ struct Baseline {
   DWORD next_id = kRecords + 1;
 
   Baseline() {
-    if (sqlite3_open(TheFiles().raw.c_str(), &db) != SQLITE_OK) std::abort();
+    if (sqlite3_open((bench::RunFolder() + "/raw.db").c_str(), &db) != SQLITE_OK) std::abort();
     Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
          "CREATE TABLE nodes(pos INTEGER PRIMARY KEY AUTOINCREMENT, id INTEGER NOT NULL, parent INTEGER NOT NULL,"
          " ordinal INTEGER NOT NULL, type INTEGER NOT NULL, name TEXT NOT NULL, show INTEGER NOT NULL);"
@@ -163,7 +61,7 @@ struct Baseline {
   }
   void Write(sqlite3_stmt* statement, DWORD id, const std::string& name) {
     sqlite3_bind_int64(statement, 1, id);
-    sqlite3_bind_int64(statement, 2, id % (kRecords / kPerParent));
+    sqlite3_bind_int64(statement, 2, bench::ParentOf(id));
     sqlite3_bind_int64(statement, 3, id & 0xFFFF);
     sqlite3_bind_int64(statement, 4, 1);
     sqlite3_bind_text(statement, 5, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
@@ -178,34 +76,7 @@ Baseline& TheBaseline() {
   return baseline;
 }
 
-// Ids 1..kRecords in a scattered order.
-DWORD NextKey(DWORD* state) {
-  *state = *state * 1103515245u + 12345u;
-  return (*state >> 8) % kRecords + 1;
-}
-
-// What a reader takes from a record: the name and two numbers.
-struct Taken {
-  std::string name;
-  DWORD id = 0;
-  DWORD parent = 0;
-};
-
-void SeekReadLibrary(benchmark::State& state) {
-  Library& library = TheLibrary();
-  CZelRecordset* nodes = library.nodes;
-  CZelReadLock lock(&library.db);
-  nodes->SelectIndex(kById);
-  DWORD random = 1;
-  Taken taken;
-  for (auto _ : state) {
-    library.fields[kId].SetValue(NextKey(&random));
-    if (!nodes->Seek("Id", kZdbFindEqual) || !nodes->Edit()) state.SkipWithError("seek failed");
-    taken.name = library.fields[kName].AsString().str();
-    taken.parent = library.fields[kParentId].AsDWord();
-    benchmark::DoNotOptimize(taken);
-  }
-}
+void SeekReadLibrary(benchmark::State& state) { bench::SeekRead(TheLibrary(), state); }
 
 void SeekReadBaseline(benchmark::State& state) {
   Baseline& baseline = TheBaseline();
@@ -224,22 +95,7 @@ void SeekReadBaseline(benchmark::State& state) {
   baseline.Exec("COMMIT");
 }
 
-void WalkLibrary(benchmark::State& state) {
-  Library& library = TheLibrary();
-  CZelRecordset* nodes = library.nodes;
-  CZelReadLock lock(&library.db);
-  nodes->SelectIndex(kByParent);
-  Taken taken;
-  for (auto _ : state) {
-    for (nodes->MoveFirst(); !nodes->IsEOF(); nodes->MoveNext()) {
-      nodes->Edit();
-      taken.name = library.fields[kName].AsString().str();
-      taken.id = library.fields[kId].AsDWord();
-      benchmark::DoNotOptimize(taken);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kRecords);
-}
+void WalkLibrary(benchmark::State& state) { bench::Walk(TheLibrary(), state); }
 
 void WalkBaseline(benchmark::State& state) {
   Baseline& baseline = TheBaseline();
@@ -258,23 +114,7 @@ void WalkBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void RewriteLibrary(benchmark::State& state) {
-  Library& library = TheLibrary();
-  CZelRecordset* nodes = library.nodes;
-  DWORD random = 7;
-  for (auto _ : state) {
-    CZelLock lock(&library.db);
-    nodes->SelectIndex(kById);
-    for (int i = 0; i < kBatch; ++i) {
-      const DWORD id = NextKey(&random);
-      library.fields[kId].SetValue(id);
-      if (!nodes->Seek("Id", kZdbFindEqual)) state.SkipWithError("seek failed");
-      library.fields[kName].SetValue(NameOf(id + i).c_str());
-      if (!nodes->Update()) state.SkipWithError("update failed");
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
+void RewriteLibrary(benchmark::State& state) { bench::Rewrite(TheLibrary(), state); }
 
 void RewriteBaseline(benchmark::State& state) {
   Baseline& baseline = TheBaseline();
@@ -290,14 +130,7 @@ void RewriteBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void AddLibrary(benchmark::State& state) {
-  Library& library = TheLibrary();
-  for (auto _ : state) {
-    CZelLock lock(&library.db);
-    for (int i = 0; i < kBatch; ++i) library.Add(library.next_id++);
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
+void AddLibrary(benchmark::State& state) { bench::Add(TheLibrary(), state); }
 
 void AddBaseline(benchmark::State& state) {
   Baseline& baseline = TheBaseline();

@@ -79,7 +79,9 @@ WORD PgRun::Start(const RunRequest& request) {
     order_.key_field = table_->KeyFieldOf(request.index);
     order_.unique = table_->IsUniqueKey(static_cast<DWORD>(order_.key_field));
   }
-  const int limit = request.single ? 1 : kFirstBatch;
+  // A find on a unique key has one record with the key; a walk on from there pays one more batch.
+  const bool one_match = request.start == RunStart::kFrom && order_.unique;
+  const int limit = request.single || one_match ? 1 : kFirstBatch;
   switch (request.start) {
     case RunStart::kFirst:
       forward_ = true;
@@ -119,7 +121,7 @@ WORD PgRun::Next(const Row** row) {
     const std::int64_t position = row_.Position();
     if (order_.key_field >= 0) place_key_.Assign(row_.Key(static_cast<DWORD>(order_.key_field)));
     WORD status = Fetch(forward_ ? RunQuery::kAfter : RunQuery::kBefore, &place_key_, position,
-                        std::min(limit_ * 8, kMaxBatch));
+                        std::min(std::max(limit_, kFirstBatch) * 8, kMaxBatch));
     if (status != kZdbOk) return status;
     if (batch_.rows() == 0) return kZdbEndOfTable;
   }

@@ -2,7 +2,7 @@
 // order from a place (WHERE (key, pos) > (last key, last pos) ORDER BY key, pos LIMIT n), hands
 // them out one by one, and asks for the next batch after the last row it handed out, so that a
 // walk pays one round trip per batch rather than per record. Batches grow from a few rows (a find
-// usually reads one record) to kMaxBatch.
+// usually reads one record; a find on a unique key asks for that one alone) to kMaxBatch.
 #ifndef TAVOBJ_ENGINE_POSTGRES_PG_RUN_H_
 #define TAVOBJ_ENGINE_POSTGRES_PG_RUN_H_
 
