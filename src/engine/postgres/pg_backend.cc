@@ -217,8 +217,9 @@ WORD PostgresBackend::CreateStore() {
 }
 
 bool PostgresBackend::InTransaction() const {
+  // A transaction in which a statement failed (PQTRANS_INERROR) can only be rolled back.
   const PGTransactionStatusType state = connection_.transaction_status();
-  return state == PQTRANS_INTRANS || state == PQTRANS_INERROR || state == PQTRANS_ACTIVE;
+  return state == PQTRANS_INTRANS || state == PQTRANS_ACTIVE;
 }
 
 WORD PostgresBackend::Begin(TransactionKind kind) {
@@ -241,7 +242,7 @@ WORD PostgresBackend::Begin(TransactionKind kind) {
                           [] { return std::string("SELECT pg_catalog.pg_advisory_xact_lock($1)"); }, parameters_,
                           &result);
   }
-  if (status != kZdbOk && InTransaction()) connection_.Exec("ROLLBACK");
+  if (status != kZdbOk) Rollback();
   return status;
 }
 
@@ -250,11 +251,14 @@ WORD PostgresBackend::Commit() {
   WORD status = connection_.Exec("COMMIT", &result);
   // A transaction that failed part-way answers COMMIT with ROLLBACK: none of its work is kept.
   if (status == kZdbOk && std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) status = kZdbCommitFailed;
-  if (status != kZdbOk && InTransaction()) connection_.Exec("ROLLBACK");
-  return status;
+  if (status != kZdbOk) Rollback();
+  return status == kZdbConnectionLost ? status : status == kZdbOk ? kZdbOk : kZdbCommitFailed;
 }
 
-WORD PostgresBackend::Rollback() { return connection_.Exec("ROLLBACK"); }
+WORD PostgresBackend::Rollback() {
+  if (connection_.lost()) return kZdbConnectionLost;
+  return connection_.transaction_status() == PQTRANS_IDLE ? kZdbOk : connection_.Exec("ROLLBACK");
+}
 
 WORD PostgresBackend::Step(Savepoint savepoint, SavepointStep step) {
   return connection_.Exec(SavepointSql(savepoint, step));

@@ -187,6 +187,7 @@ WORD StatusFromSqlState(const char* sqlstate) {
   }
   if (std::strcmp(sqlstate, "23505") == 0) return kZdbDuplicateKey;
   if (std::strcmp(sqlstate, "25006") == 0) return kZdbReadOnlyMedium;  // the server takes no writes
+  if (std::strcmp(sqlstate, "25P02") == 0) return kZdbCommitFailed;    // the transaction failed before
   if (std::strcmp(sqlstate, "53100") == 0) return kZdbDiskFull;
   if (std::strcmp(sqlstate, "54000") == 0) return kZdbBadArgument;  // a value over the server's limits
   if (std::strcmp(sqlstate, "42501") == 0) return kZdbReadOnly;     // the role may not write the store
