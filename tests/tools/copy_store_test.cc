@@ -108,6 +108,22 @@ TEST_F(CopyStoreTest, AStoreThatHoldsAnythingIsNeverWritten) {
   EXPECT_EQ(test::TempDir::ReadFile(notes), "not a store\n");
 }
 
+TEST_F(CopyStoreTest, ACopyThatFailsLeavesNoTableOfItBehind) {
+  // A source whose unique Id index was dropped behind the engine's back, so that two records share
+  // an Id: the destination refuses the second, after a table and a record of the copy went in.
+  const std::string source = MakeSource();
+  ASSERT_TRUE(test::RunStoreSql(source, "DROP INDEX zx_1; UPDATE zt_1 SET f0 = 1"));
+  const std::string site = server_.Path("site");
+  int code = -1;
+  auto lines = test::RunTavctl({"copy-store", source, site}, &code, true);
+  EXPECT_EQ(code, 1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "tavctl: copying " + source + " to " + site + " failed: " + ZDBStatusText(kZdbDuplicateKey));
+  lines = test::RunTavctl({"tables", site}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(lines, std::vector<std::string>{site + " holds no tables"});
+}
+
 TEST_F(CopyStoreTest, MessagesNeverShowThePassword) {
   const std::string with_password = test::TestServerPasswordUri();
   if (with_password.empty()) GTEST_SKIP() << "the test server has no role with a password";
