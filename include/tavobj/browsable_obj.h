@@ -24,6 +24,7 @@ class CCmdUI;
 class CConfigurationObj;
 class CNetworkObj;
 class CNodeObj;
+class CPolicyObj;
 class CTargetObj;
 class CWnd;
 class CZelDatabase;
@@ -138,11 +139,12 @@ class CBrowsableObj : public CCmdTarget {
   // object's configuration and this object as its parent (recursively), and an unassigned
   // ordinal becomes the list's next one. Null is ignored.
   void AddListItem(CObList* list, CBrowsableObj* object);
-  // AddListItem on the list of nodes, targets, rights or hidden nodes. A caller adds only to a
-  // list that the class has.
+  // AddListItem on the list of nodes, targets, rights, policies or hidden nodes. A caller adds only
+  // to a list that the class has.
   void AddNode(CNodeObj* node);
   void AddTarget(CTargetObj* target);
   void AddRecipient(CNetworkObj* recipient);
+  void AddPolicy(CPolicyObj* policy);
   void AddHiddenNode(CNodeObj* node);
   // Deletes every object in the list, then empties it.
   static void EmptyList(CObList* list);

@@ -97,9 +97,9 @@ class CNodeObj : public CBrowsableObj {
   // Adds the Nodes row (a node without an Id takes a new one from the table) and appends the
   // recipients. False, with nothing appended, when the row could not be added.
   bool AppendNodeRow(CZelDatabase* database);
-  // Deletes the Nodes row (found by Id) and the node's Rights rows. Nothing for a node without an
-  // Id or without a row.
-  void RemoveNodeRow(CZelDatabase* database);
+  // Deletes the Nodes row (found by Id) and the node's Rights rows; true when the Nodes row was
+  // there and is gone. Nothing for a node without an Id or without a row.
+  bool RemoveNodeRow(CZelDatabase* database);
   // Loads the Nodes row (by Id, or the current row when the Id is unassigned) and the recipients;
   // false, with the Id unassigned, when there is no row to load.
   bool RestoreNodeRow(CZelDatabase* database, DWORD id);

@@ -15,6 +15,7 @@
 #include "tavobj/platform/component.h"
 #include "tavobj/platform/shell_link.h"
 #include "tavobj/platform/smart_link.h"
+#include "tavobj/platform/policy_enforcer.h"
 #include "tavobj/platform/text_measure.h"
 #include "tavobj/platform/handle.h"
 #include "tavobj/platform/process.h"
@@ -44,8 +45,11 @@
 #include "tavobj/browsable_obj.h"
 #include "tavobj/network_obj.h"
 #include "tavobj/node_obj.h"
+#include "tavobj/group_obj.h"
+#include "tavobj/configuration_obj.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/application_obj.h"
 #include "tavobj/target_obj.h"
+#include "tavobj/policy_obj.h"
 
 #endif  // TAVOBJ_TAVOBJ_H_

@@ -22,6 +22,8 @@ class CZelLock {
   CZelLock& operator=(const CZelLock&) = delete;
 
   int IsLocked() const { return m_wStatus == 0; }
+  // The engine's answer to the lock request: 0 when the lock is held, else why it was refused.
+  WORD GetStatus() const { return m_wStatus; }
   // Ends the lock now (the destructor then does nothing): 1 when its work was committed, or when
   // there was no lock to end; 0 when the commit failed, with the status reported as above.
   int Unlock();
@@ -40,6 +42,7 @@ class CZelReadLock {
   CZelReadLock& operator=(const CZelReadLock&) = delete;
 
   int IsLocked() const { return m_wStatus == 0; }
+  WORD GetStatus() const { return m_wStatus; }
 
  private:
   WORD m_wStatus = 0;

@@ -209,7 +209,7 @@ void CApplicationObj::Append(CZelDatabase* database) {
     if (!pool) return;
     pool->AddNew();
     StoreFields(pool.get());
-    if (!pool->Update()) return;
+    if (!model::UpdateRow(pool.get())) return;
   }
   for (POSITION position = m_TargetList.GetHeadPosition(); position;) {
     static_cast<CTargetObj*>(m_TargetList.GetNext(position))->Append(database);
@@ -227,7 +227,7 @@ void CApplicationObj::Save(CZelDatabase* database) {
     }
     FetchIconPathFromTargets();
     StoreFields(pool.get());
-    pool->Update();
+    model::UpdateRow(pool.get());
   }
   model::SharedRecordset links(database, CTargetObj::s_szLinks);
   if (!links) return;
@@ -239,10 +239,10 @@ void CApplicationObj::Save(CZelDatabase* database) {
           return model::Walk::kContinue;
         }
         // A target taken out of the application is gone from the store.
-        row->Delete();
+        model::DeleteCurrentRow(row);
         model::SharedRecordset targets(database, CTargetObj::s_szTargets);
         if (targets && model::SeekById(targets.get(), kTargetsByIdIndex, CTargetObj::s_szTargetID, target_id)) {
-          targets->Delete();
+          model::DeleteCurrentRow(targets.get());
         }
         return model::Walk::kContinue;
       });
@@ -272,7 +272,10 @@ void CApplicationObj::Remove(CZelDatabase* database) {
   if (!IsValid()) return;
   {
     model::SharedRecordset pool(database, s_szAppPool);
-    if (!pool || !model::SeekById(pool.get(), kAppPoolByIdIndex, s_szAppID, m_Id) || !pool->Delete()) return;
+    if (!pool || !model::SeekById(pool.get(), kAppPoolByIdIndex, s_szAppID, m_Id) ||
+        !model::DeleteCurrentRow(pool.get())) {
+      return;
+    }
   }
   // The rows are gathered first and removed afterwards, so that a row that cannot be deleted
   // never brings the walk back to itself.

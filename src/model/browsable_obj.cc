@@ -2,8 +2,10 @@
 
 #include "model/export_lines.h"
 #include "model/model_classes.h"
+#include "tavobj/configuration_obj.h"
 #include "tavobj/network_obj.h"
 #include "tavobj/node_obj.h"
+#include "tavobj/policy_obj.h"
 #include "tavobj/target_obj.h"
 #include "tavobj/platform/archive.h"
 #include "tavobj/platform/icon.h"
@@ -156,11 +158,7 @@ void CBrowsableObj::LoadFields(CZelRecordset* recordset) {
   DoExchange(&exchange);
 }
 
-DWORD CBrowsableObj::GetConfigId() const {
-  // A configuration is a browsable object through single inheritance (group, node), so the base
-  // part starts where the object does; the link keeps its own type for callers.
-  return m_pConfig ? reinterpret_cast<const CBrowsableObj*>(m_pConfig)->GetId() : 0;
-}
+DWORD CBrowsableObj::GetConfigId() const { return m_pConfig ? m_pConfig->GetId() : 0; }
 
 CObList* CBrowsableObj::GetListByIndex(int index) {
   switch (index) {
@@ -186,6 +184,8 @@ void CBrowsableObj::AddNode(CNodeObj* node) { AddListItem(GetNodes(), node); }
 void CBrowsableObj::AddTarget(CTargetObj* target) { AddListItem(GetTargets(), target); }
 
 void CBrowsableObj::AddRecipient(CNetworkObj* recipient) { AddListItem(GetRights(), recipient); }
+
+void CBrowsableObj::AddPolicy(CPolicyObj* policy) { AddListItem(GetPolicies(), policy); }
 
 void CBrowsableObj::AddHiddenNode(CNodeObj* node) { AddListItem(GetHiddenNodes(), node); }
 

@@ -16,7 +16,8 @@ CBrowsableObj* TakeById(CObList* list, DWORD id) {
   return nullptr;
 }
 
-void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, const CRuntimeClass* element_class) {
+void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, const CRuntimeClass* element_class,
+                        const CRuntimeClass* refused_class) {
   if (archive.IsStoring()) {
     list->Serialize(archive);
     return;
@@ -26,6 +27,10 @@ void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, 
   for (DWORD i = 0; i < count; ++i) {
     CObject* element = archive.ReadObject(element_class);
     if (element == nullptr) throw CArchiveException(CArchiveException::badClass);
+    if (refused_class && element->IsKindOf(refused_class)) {
+      delete element;
+      throw CArchiveException(CArchiveException::badClass);
+    }
     owner->AddListItem(list, static_cast<CBrowsableObj*>(element));
   }
 }

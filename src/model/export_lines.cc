@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "tavobj/browsable_obj.h"
+
 namespace model {
 
 void WriteLine(CFile& file, int indent, const char* text) {
@@ -27,5 +29,11 @@ CStringExt FormatLabel(UINT id, ...) {
 }
 
 CStringExt BooleanWord(DWORD flag) { return CStringExt(flag ? kTrueWord : kFalseWord, nullptr); }
+
+void ExportAll(CObList* list, CFile& file, int indent) {
+  for (POSITION position = list->GetHeadPosition(); position;) {
+    static_cast<CBrowsableObj*>(list->GetNext(position))->Export(file, indent);
+  }
+}
 
 }  // namespace model

@@ -6,6 +6,7 @@
 #define TAVOBJ_MODEL_EXPORT_LINES_H_
 
 #include "tavobj/platform/file.h"
+#include "tavobj/platform/object_list.h"
 #include "tavobj/string_ext.h"
 
 namespace model {
@@ -25,6 +26,18 @@ enum ReportText : UINT {
   kMeteringLine = 12010,
   kEndApplication = 12011,
   kOrdinalLine = 12012,
+  kBeginConfigurationLine = 12013,
+  kRoamingLine = 12014,
+  kLocalLine = 12015,
+  kEndConfigurationLine = 12016,
+  kBeginGroup = 12017,
+  kPlatformMaskLine = 12018,
+  kLeftLine = 12019,
+  kRightLine = 12020,
+  kTopLine = 12021,
+  kBottomLine = 12022,
+  kZOrderLine = 12023,
+  kEndGroup = 12024,
   kBeginItemLine = 12025,
   kEndItem = 12026,
   kBeginRecipients = 12027,
@@ -37,11 +50,23 @@ enum ReportText : UINT {
   kEndRecipients = 12037,
   kItemWord = 12038,
   kImageIndexLine = 12039,
+  kBeginPolicies = 12040,
+  kPoliciesLabel = 12041,
+  kStateLine = 12042,
+  kClassIdLine = 12043,
+  kRootKeyLine = 12044,
+  kSubKeyLine = 12045,
+  kValueTypeLine = 12046,
+  kBinarySizeLine = 12047,
+  kBinaryDataLabel = 12048,
+  kEndPolicies = 12049,
   kPathLabel = 12050,
   kPlatformLine = 12058,
   kMachineLine = 12064,
   kTrueWord = 12065,
   kFalseWord = 12066,
+  kActiveLine = 12067,
+  kValueNameLine = 12068,
   kDescriptionLine = 12069,
   kHelpTextLine = 12070,
   kLoadLevelingLine = 12071,
@@ -59,6 +84,8 @@ void WriteText(CFile& file, const char* text);
 CStringExt FormatLabel(UINT id, ...);
 // "True" or "False" for a flag.
 CStringExt BooleanWord(DWORD flag);
+// Every object of `list` (model objects) writes its report at `indent`, front to back.
+void ExportAll(CObList* list, CFile& file, int indent);
 
 }  // namespace model
 

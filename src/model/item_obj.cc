@@ -25,13 +25,6 @@ namespace {
 
 constexpr int kItemsByIdIndex = 14;
 
-// Every object of `list` exports at `indent`.
-void ExportAll(CObList* list, CFile& file, int indent) {
-  for (POSITION position = list->GetHeadPosition(); position;) {
-    static_cast<CBrowsableObj*>(list->GetNext(position))->Export(file, indent);
-  }
-}
-
 }  // namespace
 
 CItemObj::CItemObj() { Init(); }
@@ -131,8 +124,8 @@ void CItemObj::Export(CFile& file, int indent) {
   model::WriteLine(file, inner, model::FormatLabel(model::kMeteringLine, model::BooleanWord(m_Meter).c_str()));
   model::WriteLine(file, inner, model::FormatLabel(model::kStartInLine, m_StartupFolder.c_str()));
   model::WriteLine(file, inner, model::FormatLabel(model::kLoadLevelingLine, model::BooleanWord(m_LoadLeveling).c_str()));
-  ExportAll(&m_Targets, file, inner);
-  ExportAll(&m_Rights, file, inner);
+  model::ExportAll(&m_Targets, file, inner);
+  model::ExportAll(&m_Rights, file, inner);
   model::WriteLine(file, indent, CStringExt(model::kEndItem, nullptr));
 }
 
@@ -167,7 +160,7 @@ void CItemObj::Save(CZelDatabase* database) {
     if (IsValid() && model::SeekById(items.get(), kItemsByIdIndex, s_szID, m_Id)) {
       FetchIconPathFromTargets();
       StoreFields(items.get());
-      items->Update();
+      model::UpdateRow(items.get());
       items.Release();
       if (!SaveNodeRow(database)) AppendNodeRow(database);
       SaveLinkRows(database);
@@ -197,7 +190,7 @@ void CItemObj::AppendItemsRow(CZelDatabase* database) {
   if (!items) return;
   items->AddNew();
   StoreFields(items.get());
-  items->Update();
+  model::UpdateRow(items.get());
 }
 
 void CItemObj::AppendLinkRows(CZelDatabase* database) {
@@ -216,7 +209,7 @@ void CItemObj::SaveLinkRows(CZelDatabase* database) {
   CObList unmatched(m_Targets);
   const bool walked = model::WalkLinksOf(links.get(), m_Id, model::kItemLink, [&](CZelRecordset* row, DWORD target_id) {
     if (model::TakeById(&unmatched, target_id)) return model::Walk::kContinue;
-    row->Delete();  // the target was taken out of the item
+    model::DeleteCurrentRow(row);  // the target was taken out of the item
     return model::Walk::kContinue;
   });
   // After an engine error the rows not yet walked are unknown: adding now could double a link.
@@ -248,7 +241,10 @@ void CItemObj::Remove(CZelDatabase* database) {
   if (!IsValid()) return;
   {
     model::SharedRecordset items(database, s_szItems);
-    if (!items || !model::SeekById(items.get(), kItemsByIdIndex, s_szID, m_Id) || !items->Delete()) return;
+    if (!items || !model::SeekById(items.get(), kItemsByIdIndex, s_szID, m_Id) ||
+        !model::DeleteCurrentRow(items.get())) {
+      return;
+    }
   }
   model::SharedRecordset links(database, CTargetObj::s_szLinks);
   if (links) model::DeleteLinksOf(links.get(), m_Id, model::kItemLink);

@@ -18,7 +18,7 @@ bool AddLinkRow(CZelRecordset* links, DWORD owner, DWORD target, WORD type) {
   links->GetFieldInfo(CBrowsableObj::s_szOwnerID).SetValue(owner);
   links->GetFieldInfo(CTargetObj::s_szTargetID).SetValue(target);
   links->GetFieldInfo(CBrowsableObj::s_szType).SetValue(type);
-  return links->Update() != 0;
+  return UpdateRow(links);
 }
 
 bool WalkLinksOf(CZelRecordset* links, DWORD owner, WORD type,

@@ -109,7 +109,7 @@ void CNetworkObj::Save(CZelDatabase* database) {
     return;
   }
   StoreFields(rights.get());
-  rights->Update();
+  model::UpdateRow(rights.get());
 }
 
 void CNetworkObj::Restore(CZelDatabase* database, DWORD id) {
@@ -136,7 +136,7 @@ void CNetworkObj::Append(CZelDatabase* database) {
   if (!rights) return;
   rights->AddNew();
   StoreFields(rights.get());
-  rights->Update();
+  model::UpdateRow(rights.get());
 }
 
 void CNetworkObj::Remove(CZelDatabase* database) {
@@ -144,6 +144,6 @@ void CNetworkObj::Remove(CZelDatabase* database) {
   model::SharedRecordset rights(database, s_szRights);
   if (!rights) return;
   if (model::StandsOnRow(rights.get(), s_szID, m_Id) || model::SeekById(rights.get(), kRightsByIdIndex, s_szID, m_Id)) {
-    rights->Delete();
+    model::DeleteCurrentRow(rights.get());
   }
 }

@@ -174,7 +174,7 @@ bool CNodeObj::SaveNodeRow(CZelDatabase* database) {
     model::SharedRecordset nodes(database, s_szNodes);
     if (!nodes || !IsValid() || !model::SeekById(nodes.get(), kNodesByIdIndex, s_szID, m_Id)) return false;
     StoreFields(nodes.get());
-    nodes->Update();
+    model::UpdateRow(nodes.get());
   }
   model::SharedRecordset rights(database, CNetworkObj::s_szRights);
   if (!rights) return true;
@@ -186,7 +186,7 @@ bool CNodeObj::SaveNodeRow(CZelDatabase* database) {
           recipient->Save(database);
           return model::Walk::kContinue;
         }
-        row->Delete();  // the recipient was removed from the list
+        model::DeleteCurrentRow(row);  // the recipient was removed from the list
         return model::Walk::kContinue;
       });
   // After an engine error the rows not yet walked are unknown: appending now could give a
@@ -204,7 +204,7 @@ bool CNodeObj::AppendNodeRow(CZelDatabase* database) {
     if (!nodes) return false;
     nodes->AddNew();
     StoreFields(nodes.get());
-    if (!nodes->Update()) return false;
+    if (!model::UpdateRow(nodes.get())) return false;
   }
   model::SharedRecordset rights(database, CNetworkObj::s_szRights);  // held for the whole list
   for (POSITION position = m_Rights.GetHeadPosition(); position;) {
@@ -238,13 +238,14 @@ bool CNodeObj::RestoreNodeRow(CZelDatabase* database, DWORD id) {
   return true;
 }
 
-void CNodeObj::RemoveNodeRow(CZelDatabase* database) {
-  if (!IsValid()) return;
+bool CNodeObj::RemoveNodeRow(CZelDatabase* database) {
+  if (!IsValid()) return false;
   {
     model::SharedRecordset nodes(database, s_szNodes);
-    if (!nodes || !model::SeekById(nodes.get(), kNodesByIdIndex, s_szID, m_Id)) return;
-    if (!nodes->Delete()) return;
+    if (!nodes || !model::SeekById(nodes.get(), kNodesByIdIndex, s_szID, m_Id)) return false;
+    if (!model::DeleteCurrentRow(nodes.get())) return false;
   }
   model::SharedRecordset rights(database, CNetworkObj::s_szRights);
   if (rights) model::DeleteRowsWithKey(rights.get(), kRightsByOwnerIndex, s_szOwnerID, m_Id);
+  return true;
 }

@@ -40,6 +40,29 @@ bool StandsOnRow(CZelRecordset* recordset, const char* key_field, DWORD id) {
 
 DWORD FieldDWord(CZelRecordset* recordset, const char* field) { return recordset->GetFieldInfo(field).AsDWord(); }
 
+void ReportFailure(CZelDatabase* database, WORD status) {
+  if (database) database->SetLastError(status);
+}
+
+bool HasFailed(const CZelDatabase* database) { return database && database->GetLastError() != kZdbOk; }
+
+namespace {
+
+// Tells the database why a write or delete failed: the recordset's status, or kZdbReadOnly when
+// the recordset refused without asking the engine (a store opened for reading only).
+bool Reported(CZelRecordset* recordset, int done) {
+  if (done) return true;
+  const WORD status = recordset->GetLastError();
+  ReportFailure(recordset->GetZelDB(), status != kZdbOk ? status : kZdbReadOnly);
+  return false;
+}
+
+}  // namespace
+
+bool UpdateRow(CZelRecordset* recordset) { return Reported(recordset, recordset->Update()); }
+
+bool DeleteCurrentRow(CZelRecordset* recordset) { return Reported(recordset, recordset->Delete()); }
+
 namespace {
 
 // True when the recordset's last status only says that the walk has run out of records; otherwise
@@ -47,8 +70,7 @@ namespace {
 bool RanOut(CZelRecordset* recordset) {
   const WORD status = recordset->GetLastError();
   if (status == kZdbKeyNotFound || status == kZdbEndOfTable) return true;
-  CZelDatabase* database = recordset->GetZelDB();
-  if (database && status != kZdbOk) database->SetLastError(status);
+  if (status != kZdbOk) ReportFailure(recordset->GetZelDB(), status);
   return false;
 }
 
@@ -72,7 +94,7 @@ bool DeleteRowsWithKey(CZelRecordset* recordset, int index, const char* key_fiel
   bool deleted_all = true;
   const bool ended = WalkRowsWithKey(recordset, index, key_field, key, [&](CZelRecordset* row) {
     if (wanted && !wanted(row)) return Walk::kContinue;
-    if (row->Delete()) return Walk::kContinue;
+    if (DeleteCurrentRow(row)) return Walk::kContinue;
     deleted_all = false;
     return Walk::kStop;
   });

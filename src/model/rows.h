@@ -42,6 +42,16 @@ bool StandsOnRow(CZelRecordset* recordset, const char* key_field, DWORD id);
 // The 32-bit value of `field` in the record read last (0 when the table has no such field).
 DWORD FieldDWord(CZelRecordset* recordset, const char* field);
 
+// Writes the record (Update, after AddNew or Edit) or deletes the current one; true when it was
+// done. A failure becomes the last error of the recordset's database as well (kZdbReadOnly for a
+// store that cannot be updated), so that the caller of a whole operation hears of it.
+bool UpdateRow(CZelRecordset* recordset);
+bool DeleteCurrentRow(CZelRecordset* recordset);
+// Makes `status` the last error of `database` (a null database is passed over).
+void ReportFailure(CZelDatabase* database, WORD status);
+// True when `database`'s last error tells of a failure.
+bool HasFailed(const CZelDatabase* database);
+
 // What a row visitor asks of the walk.
 enum class Walk { kContinue, kStop };
 

@@ -139,7 +139,7 @@ void CTargetObj::Save(CZelDatabase* database) {
   if (!targets) return;
   if (!IsValid() || !model::SeekById(targets.get(), kTargetsByIdIndex, s_szTargetID, m_Id)) targets->AddNew();
   StoreFields(targets.get());
-  targets->Update();
+  model::UpdateRow(targets.get());
 }
 
 void CTargetObj::Restore(CZelDatabase* database, DWORD id) {
@@ -169,7 +169,7 @@ void CTargetObj::Append(CZelDatabase* database) {
   if (!targets) return;
   targets->AddNew();
   StoreFields(targets.get());
-  targets->Update();
+  model::UpdateRow(targets.get());
 }
 
 void CTargetObj::Remove(CZelDatabase* database) {
@@ -179,5 +179,7 @@ void CTargetObj::Remove(CZelDatabase* database) {
     if (links) model::DeleteRowsWithKey(links.get(), model::kLinksByTargetIndex, s_szTargetID, m_Id);
   }
   model::SharedRecordset targets(database, s_szTargets);
-  if (targets && model::SeekById(targets.get(), kTargetsByIdIndex, s_szTargetID, m_Id)) targets->Delete();
+  if (targets && model::SeekById(targets.get(), kTargetsByIdIndex, s_szTargetID, m_Id)) {
+    model::DeleteCurrentRow(targets.get());
+  }
 }

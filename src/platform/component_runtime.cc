@@ -3,7 +3,10 @@
 
 #include "platform/inproc_server.h"
 
+#include <sys/random.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -96,6 +99,16 @@ HRESULT CoCreateInstance(REFCLSID class_id, IUnknown* outer, DWORD context, REFI
   factory->Release();
   if (FAILED(result)) *object = nullptr;
   return result;
+}
+
+HRESULT CoCreateGuid(GUID* guid) {
+  if (guid == nullptr) return E_POINTER;
+  BYTE bytes[sizeof(GUID)];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return E_FAIL;
+  std::memcpy(guid, bytes, sizeof bytes);
+  guid->Data3 = static_cast<WORD>((guid->Data3 & 0x0FFF) | 0x4000);  // version 4: random
+  guid->Data4[0] = static_cast<BYTE>((guid->Data4[0] & 0x3F) | 0x80);  // the standard variant
+  return S_OK;
 }
 
 void* CoTaskMemAlloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,37 @@ std::string ClassIdText(REFCLSID id) {
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", id.Data1, id.Data2, id.Data3,
                 id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
   return text;
+}
+
+bool ParseClassIdText(const std::string& text, CLSID* class_id) {
+  // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}: 38 characters, dashes at fixed places, hex elsewhere.
+  if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+  BYTE bytes[16];
+  size_t at = 1;
+  for (int i = 0; i < 16; ++i) {
+    if (at == 9 || at == 14 || at == 19 || at == 24) {
+      if (text[at] != '-') return false;
+      ++at;
+    }
+    int value = 0;
+    for (int digit = 0; digit < 2; ++digit, ++at) {
+      const char c = text[at];
+      const int nibble = c >= '0' && c <= '9'   ? c - '0'
+                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : -1;
+      if (nibble < 0) return false;
+      value = value * 16 + nibble;
+    }
+    bytes[i] = static_cast<BYTE>(value);
+  }
+  if (at != 37) return false;
+  class_id->Data1 = static_cast<DWORD>(bytes[0]) << 24 | static_cast<DWORD>(bytes[1]) << 16 |
+                    static_cast<DWORD>(bytes[2]) << 8 | bytes[3];
+  class_id->Data2 = static_cast<WORD>(bytes[4] << 8 | bytes[5]);
+  class_id->Data3 = static_cast<WORD>(bytes[6] << 8 | bytes[7]);
+  std::memcpy(class_id->Data4, bytes + 8, 8);
+  return true;
 }
 
 IUnknown* LoadRegisteredClassFactory(REFCLSID class_id, HRESULT* result) {

@@ -20,6 +20,9 @@ namespace platform {
 
 // The registry text of a class id: "{" 8-4-4-4-12 upper-case hex digits "}".
 std::string ClassIdText(REFCLSID class_id);
+// Reads a class id from its registry text (hex digits in either case); false, with *class_id
+// unchanged, for anything else.
+bool ParseClassIdText(const std::string& text, CLSID* class_id);
 
 // The class factory of the in-process server registered for `class_id`, with a reference for the
 // caller; null (and the reason in *result) when none is registered, the registered file may not be

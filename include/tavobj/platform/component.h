@@ -133,6 +133,10 @@ HRESULT CoRevokeClassObject(DWORD cookie);
 // path to a regular file), CLASS_E_NOAGGREGATION, E_NOINTERFACE.
 HRESULT CoCreateInstance(REFCLSID class_id, IUnknown* outer, DWORD context, REFIID iid, void** object);
 
+// A new random identifier (version 4, from the system's random source) in *guid. E_POINTER for
+// null, E_FAIL when the system gives no random bytes.
+HRESULT CoCreateGuid(GUID* guid);
+
 // Memory that crosses interfaces (texts that GetCurFile hands out).
 void* CoTaskMemAlloc(std::size_t size);
 void CoTaskMemFree(void* block);

@@ -1,0 +1,12 @@
+#include "support/archive_copy.h"
+
+namespace test {
+
+std::vector<BYTE> ArchiveBytes(const CObject& object) {
+  CMemFile file;
+  CArchive archive(&file, CArchive::store);
+  archive.WriteObject(&object);
+  return file.GetData();
+}
+
+}  // namespace test
