@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "components/sample_enforcer.h"
 #include "components/shell_link.h"
 #include "components/smart_link.h"
 #include "platform/inproc_server.h"
@@ -22,6 +23,7 @@ struct ServedClass {
 constexpr ServedClass kServedClasses[] = {
     {&CLSID_ShellLink, components::ShellLinkClassFactory},
     {&CLSID_SmartLink, components::SmartLinkClassFactory},
+    {&CLSID_SampleEnforcer, components::SampleEnforcerClassFactory},
 };
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 #include "tavobj/platform/component.h"
 
-// The class factory of CLSID_ShellLink or CLSID_SmartLink; CLASS_E_CLASSNOTAVAILABLE for any other
-// class.
+// The class factory of CLSID_ShellLink, CLSID_SmartLink or CLSID_SampleEnforcer;
+// CLASS_E_CLASSNOTAVAILABLE for any other class.
 extern "C" HRESULT DllGetClassObject(REFCLSID class_id, REFIID iid, void** object);
-// Names this shared object, by its resolved path, as the in-process server of both classes in the
+// Names this shared object, by its resolved path, as the in-process server of its classes in the
 // registry, so that every process using the library can create them without registering them
 // itself. S_OK, E_FAIL when the object cannot find its own path, E_ACCESSDENIED when the registry
 // refuses.

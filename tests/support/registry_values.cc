@@ -23,6 +23,19 @@ std::string GetRegistryString(HKEY root, const std::string& sub_key, const char*
   return result == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
 }
 
+RegistryValue GetRegistryValue(HKEY root, const std::string& sub_key, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, sub_key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {REG_NONE, "<no key>"};
+  RegistryValue value;
+  char buffer[4096] = {};
+  DWORD size = sizeof(buffer);
+  LONG result = RegQueryValueEx(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return {REG_NONE, "<no value>"};
+  value.bytes.assign(buffer, size);
+  return value;
+}
+
 bool RegistryKeyExists(HKEY root, const std::string& sub_key) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(root, sub_key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;

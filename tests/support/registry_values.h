@@ -16,6 +16,15 @@ LONG SetRegistryString(HKEY root, const std::string& sub_key, const char* name, 
 // hive; "<no key>" or "<no value>" when there is none.
 std::string GetRegistryString(HKEY root, const std::string& sub_key, const char* name);
 
+// The type and bytes of the value `name` of root\sub_key, read directly from the hive;
+// "<no key>" or "<no value>" as the bytes (type REG_NONE) when there is none.
+struct RegistryValue {
+  DWORD type = REG_NONE;
+  std::string bytes;
+  bool operator==(const RegistryValue&) const = default;
+};
+RegistryValue GetRegistryValue(HKEY root, const std::string& sub_key, const char* name);
+
 // True when root\sub_key opens.
 bool RegistryKeyExists(HKEY root, const std::string& sub_key);
 

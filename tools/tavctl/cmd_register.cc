@@ -23,4 +23,4 @@ int RunRegister(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("register", "              register the components library (shell links, smart links) in the registry", RunRegister);
+TAVCTL_COMMAND("register", "              register the components library (shell links, smart links, sample enforcer) in the registry", RunRegister);
