@@ -46,15 +46,21 @@ ChildProgram::~ChildProgram() {
 
 std::string ChildProgram::ReadLine(int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
+  // Once the time is up the output is still looked at once, so that a line already written is
+  // taken however short the timeout.
+  for (bool last_look = false;;) {
     size_t newline = pending_.find('\n');
     if (newline != std::string::npos) {
       std::string line = pending_.substr(0, newline);
       pending_.erase(0, newline + 1);
       return line;
     }
+    if (output_ < 0 || last_look) return "";
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (output_ < 0 || left.count() <= 0) return "";
+    if (left.count() <= 0) {
+      left = std::chrono::milliseconds(0);
+      last_look = true;
+    }
     pollfd poll_fd = {output_, POLLIN, 0};
     int ready = ::poll(&poll_fd, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;

@@ -1,0 +1,228 @@
+// Whole configurations in a store file shared with other processes and exposed to failures: a
+// reader never sees half a save, a writer killed in the middle of one leaves the store whole, and a
+// save that meets a damaged index or a full disk stops, says so and doubles nothing.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/config_builder.h"
+#include "support/child_program.h"
+#include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
+#include "tavobj/configuration_obj.h"
+#include "tavobj/engine/status.h"
+#include "tavobj/tav_database.h"
+
+namespace {
+
+// What a restore found: the revision, and whether every item's description names it.
+struct Snapshot {
+  DWORD revision = 0;
+  int items = 0;
+  bool whole = true;  // every item's description is the revision
+};
+
+Snapshot Restore(CTavDatabase* database, DWORD id) {
+  CConfigurationObj config;
+  config.Restore(database, id);
+  Snapshot seen;
+  seen.revision = config.GetRevision();
+  const std::string revision = std::to_string(seen.revision);
+  bench::ForEachItem(&config, [&](CItemObj* item) {
+    ++seen.items;
+    if (item->m_Description != revision.c_str()) seen.whole = false;
+  });
+  return seen;
+}
+
+class ConfigurationStoreFileTest : public test::PlatformTest {
+ protected:
+  // Stores a configuration of `items` items in groups of 50, described as revision 1.
+  DWORD StoreConfiguration(CTavDatabase* database, int items) {
+    application_ = bench::StoreApplication(database, "Editor", test::DataFile("exe/app32.exe").c_str());
+    std::unique_ptr<CConfigurationObj> config = bench::BuildConfiguration("Sales", items, 50, *application_, "1");
+    config->Append(database);
+    EXPECT_EQ(database->GetLastError(), kZdbOk);
+    EXPECT_EQ(config->GetRevision(), 1u);
+    return config->GetId();
+  }
+
+  std::string path_ = root_.File("DESKTOPS.TAV");
+  std::unique_ptr<CApplicationObj> application_;
+};
+
+TEST_F(ConfigurationStoreFileTest, AReaderNeverSeesTwoRevisionsInOneRestore) {
+  constexpr int kItems = 1000;
+  CTavDatabase database;
+  ASSERT_EQ(database.Open(path_.c_str(), 0, 0), 1);
+  const DWORD id = StoreConfiguration(&database, kItems);
+
+  test::ChildProgram writer("config_child", {"write-loop", path_, std::to_string(id), "0"});
+  ASSERT_TRUE(writer.started());
+  ASSERT_EQ(writer.ReadLine(60000), "ready");
+  std::set<DWORD> revisions;
+  int restores = 0, saves = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((saves < 8 || revisions.size() < 3) && std::chrono::steady_clock::now() < deadline) {
+    const Snapshot seen = Restore(&database, id);
+    ASSERT_EQ(database.GetLastError(), kZdbOk);
+    ++restores;
+    revisions.insert(seen.revision);
+    EXPECT_EQ(seen.items, kItems);
+    ASSERT_TRUE(seen.whole) << "restore " << restores << " saw revision " << seen.revision << " in part";
+    for (std::string line; !(line = writer.ReadLine(1)).empty();) {
+      ASSERT_EQ(line.rfind("saved ", 0), 0u) << line;
+      ++saves;
+    }
+  }
+  writer.Kill(SIGKILL);
+  writer.Wait();
+  EXPECT_GE(saves, 8) << "the writer was too slow to be watched";
+  EXPECT_GE(revisions.size(), 3u) << "the reader met the writer too seldom: " << restores << " restores";
+}
+
+TEST_F(ConfigurationStoreFileTest, AWriterKilledDuringSaveLeavesTheConfigurationWhole) {
+  constexpr int kItems = 200;
+  constexpr int kKills = 100;
+  DWORD id = 0;
+  {
+    CTavDatabase database;
+    ASSERT_EQ(database.Open(path_.c_str(), 0, 0), 1);
+    id = StoreConfiguration(&database, kItems);
+  }
+  std::mt19937 random(12);
+  DWORD reported = 1;  // the last revision a writer reported saved
+  int killed_in_a_save = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    test::ChildProgram writer("config_child", {"write-loop", path_, std::to_string(id), "0"});
+    ASSERT_TRUE(writer.started());
+    ASSERT_EQ(writer.ReadLine(60000), "ready");
+    // The writer saves back to back; a moment up to about two saves later falls into one.
+    const auto moment = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 250)(random));
+    for (const auto until = std::chrono::steady_clock::now() + moment; std::chrono::steady_clock::now() < until;) {
+      const std::string line = writer.ReadLine(1);
+      if (!line.empty()) reported = std::stoul(line.substr(line.find(' ') + 1));
+    }
+    writer.Kill(SIGKILL);
+    EXPECT_EQ(writer.Wait(), 128 + SIGKILL);
+    for (std::string line; !(line = writer.ReadLine(100)).empty();) reported = std::stoul(line.substr(6));
+
+    CTavDatabase database;
+    ASSERT_EQ(database.Open(path_.c_str(), 0, 0), 1);
+    ASSERT_EQ(database.IsValid(), 1) << ZDBStatusText(database.GetLastError());
+    const Snapshot seen = Restore(&database, id);
+    ASSERT_EQ(database.GetLastError(), kZdbOk);
+    EXPECT_EQ(seen.items, kItems);
+    EXPECT_TRUE(seen.whole) << "revision " << seen.revision;
+    ASSERT_TRUE(seen.revision == reported || seen.revision == reported + 1)
+        << "reported " << reported << ", stored " << seen.revision;
+    if (seen.revision == reported) ++killed_in_a_save;
+    reported = seen.revision;
+  }
+  EXPECT_GT(killed_in_a_save, kKills / 2) << "too few kills fell into a save";
+}
+
+// Overwrites the first page of SQL index `index` of the store at `path` with zeros, so that every
+// walk in that index fails while the rest of the store reads as before.
+void DamageIndex(const std::string& path, const char* index) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &query, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(query, 1, index, -1, SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+  const sqlite3_int64 page = sqlite3_column_int64(query, 0);
+  sqlite3_finalize(query);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &query, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+  const sqlite3_int64 page_size = sqlite3_column_int64(query, 0);
+  sqlite3_finalize(query);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp((page - 1) * page_size);
+  const std::string zeros(static_cast<size_t>(page_size), '\0');
+  file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  ASSERT_TRUE(file.good());
+}
+
+// The rows of the SQL table of store table `number`, counted without any index.
+int64_t RowCount(const std::string& path, int number) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* query = nullptr;
+  int64_t count = -1;
+  const std::string sql = "SELECT count(*) FROM zt_" + std::to_string(number) + " NOT INDEXED";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW) {
+    count = sqlite3_column_int64(query, 0);
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return count;
+}
+
+TEST_F(ConfigurationStoreFileTest, ASaveThatMeetsAnEngineErrorInTheWalkStopsAndDoublesNothing) {
+  constexpr int kNodesTable = 10;
+  CConfigurationObj config;
+  {
+    CTavDatabase database;
+    ASSERT_EQ(database.Open(path_.c_str(), 0, 0), 1);
+    config.Restore(&database, StoreConfiguration(&database, 20));
+  }
+  const int64_t nodes = RowCount(path_, kNodesTable);
+  ASSERT_GT(nodes, 20);
+  DamageIndex(path_, "zx_12");  // Nodes by ParentId: the walk over child rows
+
+  CTavDatabase database;
+  ASSERT_EQ(database.Open(path_.c_str(), 0, 0), 1);
+  bench::ForEachItem(&config, [](CItemObj* item) { item->m_Description = "changed"; });
+  config.Save(&database);
+  // The walk's status, or the lock's when the engine will not commit work that met a damaged
+  // store: either way the failure is told and no child has a second row.
+  const WORD status = database.GetLastError();
+  EXPECT_TRUE(status == kZdbDamaged || status == kZdbCommitFailed) << ZDBStatusText(status);
+  database.Close();
+  EXPECT_EQ(RowCount(path_, kNodesTable), nodes);
+}
+
+TEST_F(ConfigurationStoreFileTest, ASaveOnAFullDiskStoresNothingAndSaysSo) {
+  test::TmpfsMount disk(root_.File("disk"), 2 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string path = disk.File("DESKTOPS.TAV");
+  CTavDatabase database;
+  ASSERT_EQ(database.Open(path.c_str(), 0, 0), 1);
+  const DWORD id = StoreConfiguration(&database, 100);
+  CConfigurationObj config;
+  config.Restore(&database, id);
+
+  // Every description long, so that the save needs more room than is left.
+  ASSERT_TRUE(disk.FillLeaving(64 * 1024));
+  const std::string long_text(250, 'x');
+  bench::ForEachItem(&config, [&](CItemObj* item) { item->m_Description = long_text.c_str(); });
+  config.Save(&database);
+  const WORD status = database.GetLastError();
+  EXPECT_TRUE(status == kZdbDiskFull || status == kZdbCommitFailed) << ZDBStatusText(status);
+  EXPECT_EQ(config.GetRevision(), 1u);  // what the store still holds
+  EXPECT_EQ(Restore(&database, id).revision, 1u);
+
+  disk.RemoveFiller();
+  bench::ForEachItem(&config, [](CItemObj* item) { item->m_Description = "2"; });
+  config.Save(&database);
+  EXPECT_EQ(database.GetLastError(), kZdbOk);
+  const Snapshot seen = Restore(&database, id);
+  EXPECT_EQ(seen.revision, 2u);
+  EXPECT_TRUE(seen.whole);
+  EXPECT_EQ(seen.items, 100);
+}
+
+}  // namespace
