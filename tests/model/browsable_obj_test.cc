@@ -1,12 +1,13 @@
 // The browsable object base: ordinals, links, tree search and walks, icons, copies.
 //
-// Groups and configurations are not used here: small holder classes of the test's own
-// give the base the lists that each case needs.
+// Small holder classes of the test's own give the base the lists that each case needs; the
+// configuration tests show the same rules on the real classes.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tavobj/browsable_obj.h"
+#include "tavobj/configuration_obj.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/network_obj.h"
 #include "tavobj/target_obj.h"
@@ -42,9 +43,6 @@ std::vector<WORD> Ordinals(CObList* list) {
   }
   return ordinals;
 }
-
-// A configuration pointer for link checks; never dereferenced.
-CConfigurationObj* FakeConfig(int* marker) { return reinterpret_cast<CConfigurationObj*>(marker); }
 
 TEST(BrowsableObjTest, NewObjectsAreUnassigned) {
   CBrowsableObj object;
@@ -94,17 +92,17 @@ TEST(BrowsableObjTest, OrdinalsFollowTheLargestInTheList) {
 }
 
 TEST(BrowsableObjTest, AddingRelinksTheWholeSubtree) {
-  int config_a = 0, config_b = 0;
+  CConfigurationObj config_a, config_b;
   Holder root_a("A"), root_b("B");
-  root_a.SetConfig(FakeConfig(&config_a));
-  root_b.SetConfig(FakeConfig(&config_b));
+  root_a.SetConfig(&config_a);
+  root_b.SetConfig(&config_b);
 
   Holder* group = root_a.AddHolder("group");
   Holder* sub = group->AddHolder("sub");
   auto* recipient = new CNetworkObj("user", nullptr);
   sub->AddRecipient(recipient);
   EXPECT_EQ(recipient->GetParent(), sub);
-  EXPECT_EQ(recipient->GetConfig(), FakeConfig(&config_a));
+  EXPECT_EQ(recipient->GetConfig(), &config_a);
 
   // Move the group under the other root.
   root_a.GetNodes()->RemoveAt(root_a.GetNodes()->Find(group));
@@ -113,7 +111,7 @@ TEST(BrowsableObjTest, AddingRelinksTheWholeSubtree) {
   EXPECT_EQ(sub->GetParent(), group);
   EXPECT_EQ(recipient->GetParent(), sub);
   for (CBrowsableObj* object : std::vector<CBrowsableObj*>{group, sub, recipient}) {
-    EXPECT_EQ(object->GetConfig(), FakeConfig(&config_b));
+    EXPECT_EQ(object->GetConfig(), &config_b);
   }
   EXPECT_EQ(recipient->GetParentId(), sub->GetId());
 
@@ -221,9 +219,9 @@ TEST(BrowsableObjTest, IconCacheOwnsAndReplacesItsIcons) {
 }
 
 TEST(BrowsableObjTest, CopyTakesIdentityAndLinksButNoList) {
-  int config = 0;
+  CConfigurationObj config;
   Holder parent("parent");
-  parent.SetConfig(FakeConfig(&config));
+  parent.SetConfig(&config);
   auto* original = new CNetworkObj("user", nullptr);
   original->SetId(9);
   parent.AddRecipient(original);
@@ -233,7 +231,7 @@ TEST(BrowsableObjTest, CopyTakesIdentityAndLinksButNoList) {
   EXPECT_EQ(copy.GetOrdinal(), original->GetOrdinal());
   EXPECT_EQ(copy.GetName(), "user");
   EXPECT_EQ(copy.GetParent(), &parent);
-  EXPECT_EQ(copy.GetConfig(), FakeConfig(&config));
+  EXPECT_EQ(copy.GetConfig(), &config);
   EXPECT_EQ(parent.GetRights()->GetCount(), 1);
 }
 

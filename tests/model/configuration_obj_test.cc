@@ -425,6 +425,35 @@ TEST_F(ConfigurationObjStoreTest, IsUniqueComparesNamesThroughTheirHashes) {
   EXPECT_EQ(CConfigurationObj::GetDesktopName(&database_, GUID_NULL), "");
 }
 
+TEST_F(ConfigurationObjStoreTest, AnInvalidatedCopyIsStoredAsANewConfigurationSharingThePoolsTargets) {
+  std::unique_ptr<CConfigurationObj> original = StoredConfiguration("Sales", kSalesGuid);
+  CConfigurationObj copy(*original);
+  copy.SetName("Sales copy");
+  copy.SetZelOid(kSupportGuid);
+  copy.InvalidateAll(TRUE);
+  bool only_targets_keep_ids = !copy.IsValid();
+  bench::ForEachItem(&copy, [&](CItemObj* item) {
+    only_targets_keep_ids = only_targets_keep_ids && !item->IsValid() &&
+                            static_cast<CTargetObj*>(item->GetTargets()->GetHead())->IsValid();
+  });
+  EXPECT_TRUE(only_targets_keep_ids);
+  copy.Append(&database_);
+  EXPECT_EQ(database_.GetLastError(), kZdbOk);
+  ASSERT_TRUE(copy.IsValid());
+  EXPECT_NE(copy.GetId(), original->GetId());
+  std::unique_ptr<CConfigurationObj> loaded = Restored(copy.GetId());
+  EXPECT_EQ(TopNames(*loaded), TopNames(*original));
+  EXPECT_EQ(loaded->GetPolicies()->GetCount(), 2);
+  int items = 0;
+  bench::ForEachItem(loaded.get(), [&](CItemObj* item) {
+    ++items;
+    EXPECT_EQ(static_cast<CTargetObj*>(item->GetTargets()->GetHead())->GetId(),
+              static_cast<CTargetObj*>(application_->GetTargets()->GetHead())->GetId());
+  });
+  EXPECT_EQ(items, 4);
+  EXPECT_EQ(AllRows("Targets").size(), 1u);
+}
+
 TEST_F(ConfigurationObjStoreTest, AppendOfAStoredNameOrIdWritesNothing) {
   StoredConfiguration("Sales", kSalesGuid);
   const auto before = AllTables();
