@@ -236,7 +236,9 @@ TEST(ConfigurationObjTest, ExportWritesTheConfigurationBlock) {
 
 class ConfigurationObjStoreTest : public test::ModelStoreTest {
  protected:
-  ConfigurationObjStoreTest() {
+  void SetUp() override {
+    ModelStoreTest::SetUp();
+    if (IsSkipped()) return;
     application_ = bench::StoreApplication(&database_, "Editor", test::DataFile("exe/app32.exe").c_str());
   }
 
@@ -281,7 +283,7 @@ class ConfigurationObjStoreTest : public test::ModelStoreTest {
   std::unique_ptr<CApplicationObj> application_;
 };
 
-TEST_F(ConfigurationObjStoreTest, AppendAndRestoreTheWholeConfiguration) {
+TEST_P(ConfigurationObjStoreTest, AppendAndRestoreTheWholeConfiguration) {
   std::unique_ptr<CConfigurationObj> config = StoredConfiguration("Sales", kSalesGuid);
   ASSERT_TRUE(config->IsValid());
   EXPECT_EQ(config->GetRevision(), 1u);
@@ -331,7 +333,7 @@ TEST_F(ConfigurationObjStoreTest, AppendAndRestoreTheWholeConfiguration) {
   EXPECT_EQ(TopNames(missing), (std::vector<std::string>{"Startup", "Wrapup", "Desktop"}));
 }
 
-TEST_F(ConfigurationObjStoreTest, RestoreMakesTheMissingDefaultGroupsAndTheNextSaveStoresThem) {
+TEST_P(ConfigurationObjStoreTest, RestoreMakesTheMissingDefaultGroupsAndTheNextSaveStoresThem) {
   std::unique_ptr<CConfigurationObj> config = StoredConfiguration("Sales", kSalesGuid);
   for (CGroupObj* group : {config->GetStartup(), config->GetWrapup(), config->GetDesktop()}) {
     CGroupObj removed;
@@ -348,7 +350,7 @@ TEST_F(ConfigurationObjStoreTest, RestoreMakesTheMissingDefaultGroupsAndTheNextS
   EXPECT_EQ(TopNames(*Restored(config->GetId())), TopNames(*loaded));
 }
 
-TEST_F(ConfigurationObjStoreTest, SavingUnchangedTwiceRaisesTheRevisionByTwoAndChangesNoOtherRow) {
+TEST_P(ConfigurationObjStoreTest, SavingUnchangedTwiceRaisesTheRevisionByTwoAndChangesNoOtherRow) {
   std::unique_ptr<CConfigurationObj> config = StoredConfiguration("Sales", kSalesGuid);
   std::unique_ptr<CConfigurationObj> loaded = Restored(config->GetId());
   auto before = AllTables();
@@ -369,7 +371,7 @@ TEST_F(ConfigurationObjStoreTest, SavingUnchangedTwiceRaisesTheRevisionByTwoAndC
   EXPECT_EQ(std::memcmp(again->GetRevisionDate(), loaded->GetRevisionDate(), 8), 0);
 }
 
-TEST_F(ConfigurationObjStoreTest, SaveKeepsTheRowsInStepWithMemory) {
+TEST_P(ConfigurationObjStoreTest, SaveKeepsTheRowsInStepWithMemory) {
   std::unique_ptr<CConfigurationObj> config = StoredConfiguration("Sales", kSalesGuid);
   std::unique_ptr<CConfigurationObj> loaded = Restored(config->GetId());
   // A policy deleted, one changed, one added; an item deleted, a group added; a new name.
@@ -401,7 +403,7 @@ TEST_F(ConfigurationObjStoreTest, SaveKeepsTheRowsInStepWithMemory) {
   EXPECT_EQ(AllRows("Desktops")[0]["Hash"], std::to_string(static_cast<int>(CStringExt("Sales and Support").Hash())));
 }
 
-TEST_F(ConfigurationObjStoreTest, IsUniqueComparesNamesThroughTheirHashes) {
+TEST_P(ConfigurationObjStoreTest, IsUniqueComparesNamesThroughTheirHashes) {
   StoredConfiguration("Support", kSupportGuid);
   std::unique_ptr<CConfigurationObj> sales = Restored(StoredConfiguration("Sales", kSalesGuid)->GetId());
   struct Case {
@@ -425,7 +427,7 @@ TEST_F(ConfigurationObjStoreTest, IsUniqueComparesNamesThroughTheirHashes) {
   EXPECT_EQ(CConfigurationObj::GetDesktopName(&database_, GUID_NULL), "");
 }
 
-TEST_F(ConfigurationObjStoreTest, AnInvalidatedCopyIsStoredAsANewConfigurationSharingThePoolsTargets) {
+TEST_P(ConfigurationObjStoreTest, AnInvalidatedCopyIsStoredAsANewConfigurationSharingThePoolsTargets) {
   std::unique_ptr<CConfigurationObj> original = StoredConfiguration("Sales", kSalesGuid);
   CConfigurationObj copy(*original);
   copy.SetName("Sales copy");
@@ -454,7 +456,7 @@ TEST_F(ConfigurationObjStoreTest, AnInvalidatedCopyIsStoredAsANewConfigurationSh
   EXPECT_EQ(AllRows("Targets").size(), 1u);
 }
 
-TEST_F(ConfigurationObjStoreTest, AppendOfAStoredNameOrIdWritesNothing) {
+TEST_P(ConfigurationObjStoreTest, AppendOfAStoredNameOrIdWritesNothing) {
   StoredConfiguration("Sales", kSalesGuid);
   const auto before = AllTables();
   for (const char* name : {"sales", "Another"}) {
@@ -467,7 +469,7 @@ TEST_F(ConfigurationObjStoreTest, AppendOfAStoredNameOrIdWritesNothing) {
   }
 }
 
-TEST_F(ConfigurationObjStoreTest, RemoveLeavesNoRowOfTheTree) {
+TEST_P(ConfigurationObjStoreTest, RemoveLeavesNoRowOfTheTree) {
   std::unique_ptr<CConfigurationObj> kept = StoredConfiguration("Support", kSupportGuid);
   std::unique_ptr<CConfigurationObj> removed = StoredConfiguration("Sales", kSalesGuid, 6);
   // A node that names the configuration but lies outside its tree (a damaged store).
@@ -510,7 +512,7 @@ TEST_F(ConfigurationObjStoreTest, RemoveLeavesNoRowOfTheTree) {
   EXPECT_EQ(AllTables(), after);
 }
 
-TEST_F(ConfigurationObjStoreTest, ReadOnlyStoresAndLocksHeldElsewhereChangeNothingAndSayWhy) {
+TEST_P(ConfigurationObjStoreTest, ReadOnlyStoresAndLocksHeldElsewhereChangeNothingAndSayWhy) {
   std::unique_ptr<CConfigurationObj> config = StoredConfiguration("Sales", kSalesGuid);
   const auto before = AllTables();
   {
@@ -542,5 +544,7 @@ TEST_F(ConfigurationObjStoreTest, ReadOnlyStoresAndLocksHeldElsewhereChangeNothi
   holder.Wait();
   EXPECT_EQ(AllTables(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConfigurationObjStoreTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

@@ -285,7 +285,7 @@ class GroupObjStoreTest : public test::ModelStoreTest {
   CApplicationObj* application_ = nullptr;
 };
 
-TEST_F(GroupObjStoreTest, AppendAndRestoreKeepTheWholeSubtreeInTheStoredOrder) {
+TEST_P(GroupObjStoreTest, AppendAndRestoreKeepTheWholeSubtreeInTheStoredOrder) {
   std::unique_ptr<CGroupObj> root = SampleTree("Root");
   // Ordinals that do not follow the list: the restore keeps the stored order and the ordinals.
   const std::vector<WORD> ordinals = {5, 2, 9};
@@ -322,7 +322,7 @@ TEST_F(GroupObjStoreTest, AppendAndRestoreKeepTheWholeSubtreeInTheStoredOrder) {
   EXPECT_FALSE(missing.IsValid());
 }
 
-TEST_F(GroupObjStoreTest, SaveAfterDeletingInMemoryRemovesExactlyTheDeletedRows) {
+TEST_P(GroupObjStoreTest, SaveAfterDeletingInMemoryRemovesExactlyTheDeletedRows) {
   struct Case {
     const char* deleted;
     std::vector<const char*> gone;  // the nodes whose rows must go
@@ -349,7 +349,7 @@ TEST_F(GroupObjStoreTest, SaveAfterDeletingInMemoryRemovesExactlyTheDeletedRows)
   EXPECT_EQ(AllRows("Targets").size(), 1u);  // the pool's rows are not the tree's
 }
 
-TEST_F(GroupObjStoreTest, ChildGroupWithoutItsGroupsRowIsDroppedAlone) {
+TEST_P(GroupObjStoreTest, ChildGroupWithoutItsGroupsRowIsDroppedAlone) {
   std::unique_ptr<CGroupObj> root = SampleTree("Root");
   root->Append(&database_);
   ASSERT_TRUE(DeleteRow("Groups", 13, "Id", Child<CGroupObj>(root.get(), "Sub")->GetId()));
@@ -359,7 +359,7 @@ TEST_F(GroupObjStoreTest, ChildGroupWithoutItsGroupsRowIsDroppedAlone) {
   EXPECT_EQ(database_.GetLastError(), kZdbOk);
 }
 
-TEST_F(GroupObjStoreTest, SaveWritesAMissingRowAloneAndNeverASecondOne) {
+TEST_P(GroupObjStoreTest, SaveWritesAMissingRowAloneAndNeverASecondOne) {
   for (const char* table : {"Groups", "Nodes"}) {
     SCOPED_TRACE(table);
     std::unique_ptr<CGroupObj> root = SampleTree(std::string("Root without ") + table);
@@ -382,7 +382,7 @@ TEST_F(GroupObjStoreTest, SaveWritesAMissingRowAloneAndNeverASecondOne) {
   }
 }
 
-TEST_F(GroupObjStoreTest, ChildrenMovedBetweenGroupsKeepTheirRows) {
+TEST_P(GroupObjStoreTest, ChildrenMovedBetweenGroupsKeepTheirRows) {
   std::unique_ptr<CGroupObj> root = SampleTree("Root");
   root->Append(&database_);
   const auto before = TreeTables();
@@ -412,7 +412,7 @@ class DamagedTreeTest : public GroupObjStoreTest {
   }
 };
 
-TEST_F(DamagedTreeTest, ParentIdCyclesArePassedOverWithAClearFailure) {
+TEST_P(DamagedTreeTest, ParentIdCyclesArePassedOverWithAClearFailure) {
   struct Case {
     const char* what;
     std::vector<std::vector<std::string>> rows;  // id, parent, name
@@ -447,7 +447,7 @@ TEST_F(DamagedTreeTest, ParentIdCyclesArePassedOverWithAClearFailure) {
   }
 }
 
-TEST_F(DamagedTreeTest, TreesDeeperThanTheBoundAreCutWithAClearFailure) {
+TEST_P(DamagedTreeTest, TreesDeeperThanTheBoundAreCutWithAClearFailure) {
   constexpr DWORD kLevels = 300;
   for (DWORD id = 1; id <= kLevels; ++id) AddGroupRows(id, id - 1, "level " + std::to_string(id));
   CGroupObj loaded;
@@ -462,5 +462,8 @@ TEST_F(DamagedTreeTest, TreesDeeperThanTheBoundAreCutWithAClearFailure) {
   EXPECT_EQ(database_.GetLastError(), kZdbDamaged);
   EXPECT_EQ(AllRows("Nodes").size(), kLevels - CGroupObj::kMaxTreeDepth - 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, GroupObjStoreTest, test::AllBackends(), test::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, DamagedTreeTest, test::AllBackends(), test::BackendName);
 
 }  // namespace

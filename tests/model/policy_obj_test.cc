@@ -174,7 +174,7 @@ class PolicyObjStoreTest : public test::ModelStoreTest {
   std::vector<test::Row> PolicyRow(DWORD id) { return RowsWithKey("Policies", 5, "PolicyId", id); }
 };
 
-TEST_F(PolicyObjStoreTest, RowsKeepEveryFieldAndFollowTheShapeOfTheTable) {
+TEST_P(PolicyObjStoreTest, RowsKeepEveryFieldAndFollowTheShapeOfTheTable) {
   CConfigurationObj config;
   config.SetId(40);
   auto* policy = new CPolicyObj(SamplePolicy());
@@ -220,7 +220,7 @@ TEST_F(PolicyObjStoreTest, RowsKeepEveryFieldAndFollowTheShapeOfTheTable) {
   EXPECT_EQ(PolicyRow(other.GetId()).size(), 1u);
 }
 
-TEST_F(PolicyObjStoreTest, ValuesTooLongForTheStoreAreRefusedNotCut) {
+TEST_P(PolicyObjStoreTest, ValuesTooLongForTheStoreAreRefusedNotCut) {
   CPolicyObj policy("Long list", nullptr);
   CStringList list;
   for (int i = 0; i < 10; ++i) list.AddTail(CString(std::string(300, 'a').c_str()));
@@ -367,5 +367,7 @@ TEST_F(PolicyApplyTest, EnforcerRegisteredByTavctlServesAProcessThatRegisteredNo
   EXPECT_EQ(Written("Policy 3").bytes, std::string("through the registry\0", 21));
   EXPECT_NE(Journal().find("ordinal=3 state=0"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, PolicyObjStoreTest, test::AllBackends(), test::BackendName);
 
 }  // namespace
