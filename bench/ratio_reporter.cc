@@ -28,12 +28,18 @@ void RatioReporter::PrintRatios() const {
   }
 }
 
-int RunWithRatios(int argc, char** argv) {
+const RatioReporter::Times* RatioReporter::TimesOf(const std::string& name) const {
+  auto found = times_.find(name);
+  return found == times_.end() ? nullptr : &found->second;
+}
+
+int RunWithRatios(int argc, char** argv, const std::function<void(const RatioReporter&)>& after) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
+  if (after) after(reporter);
   benchmark::Shutdown();
   return 0;
 }

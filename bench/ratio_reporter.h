@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,20 +16,24 @@ namespace bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override;
-  // Prints one line per pair.
-  void PrintRatios() const;
-
- private:
   struct Times {
     double real = 0;
     double cpu = 0;
   };
+
+  void ReportRuns(const std::vector<Run>& runs) override;
+  // Prints one line per pair.
+  void PrintRatios() const;
+  // The times per iteration of the benchmark `name`, or null when it did not run.
+  const Times* TimesOf(const std::string& name) const;
+
+ private:
   std::map<std::string, Times> times_;  // benchmark name -> times per iteration
 };
 
-// Runs the registered benchmarks with a RatioReporter and prints the ratios. main() of a bench.
-int RunWithRatios(int argc, char** argv);
+// Runs the registered benchmarks with a RatioReporter and prints the ratios, then calls `after`
+// (when given) with the reporter. main() of a bench.
+int RunWithRatios(int argc, char** argv, const std::function<void(const RatioReporter&)>& after = nullptr);
 
 }  // namespace bench
 
