@@ -17,6 +17,12 @@
 #include "tavobj/browsable_obj.h"
 #include "tavobj/path.h"
 
+class CImageList;
+class CListCtrl;
+class CTreeCtrl;
+struct TreeItem;
+typedef TreeItem* HTREEITEM;
+
 class CNodeObj : public CBrowsableObj {
   DECLARE_SERIAL(CNodeObj)
 
@@ -68,6 +74,25 @@ class CNodeObj : public CBrowsableObj {
 
   // Delivery of the node to the program menu under `key`; a plain node delivers nothing (TRUE).
   virtual int PopulateStartMenu(const char* key) { return TRUE; }
+  // Presentation in the host's controls (the controls and image lists are the caller's; every
+  // tree item and list row carries a pointer to its node as its data).
+  // Inserts this node (text Name, both images m_ImageIndex) as the last child of `parent`, then its
+  // subtree below it. Items are left out, subtree and all, unless `include_items` is non-zero.
+  // Returns the new tree item; null for an item left out or a node the tree refused (whose
+  // subtree is then left out too).
+  virtual HTREEITEM PopulateTreeControl(CTreeCtrl* tree, HTREEITEM parent, int include_items);
+  // With `insert_this` non-zero: inserts this node's row at the index of its ordinal (text Name,
+  // image m_ImageIndex, column 1 the Description) and returns the row's index, -1 when the list
+  // refused it. Otherwise a visible group inserts a row for each of its children (one level) and
+  // returns 0; any other node inserts nothing and returns 0.
+  virtual int PopulateListControl(CListCtrl* list, int insert_this);
+  // Sets m_ImageIndex here and in the whole subtree, adding images to `large` and `small` (either
+  // may be null; those given must be created). A list that holds no image first receives the
+  // four fixed images of the module (see delivery/node_images.h). With `no_extract` non-zero, groups
+  // take the group image and other nodes -1, and nothing more is added; otherwise each node adds
+  // its own large and small icons and takes the index of the last add, or the fixed image of its
+  // kind when it has no icon.
+  virtual void PopulateImageList(CImageList* large, CImageList* small, int no_extract);
   // The first node of this subtree (pre-order, this node first) whose hot key is `key`; null when
   // none has it.
   virtual CNodeObj* FindHotKey(DWORD key);

@@ -21,6 +21,9 @@
 #include "tavobj/platform/process.h"
 #include "tavobj/platform/message_queue.h"
 #include "tavobj/platform/dialog.h"
+#include "tavobj/platform/image_list.h"
+#include "tavobj/platform/tree_ctrl.h"
+#include "tavobj/platform/list_ctrl.h"
 
 #include "tavobj/module.h"
 #include "tavobj/host_signal.h"
