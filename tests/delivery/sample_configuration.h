@@ -1,6 +1,7 @@
 // The sample configuration of the report and archive tests: two levels of groups, items with
 // several targets, a policy of each value kind, recipients at every level, and every field set to
-// a value of its own.
+// a value of its own. The items' icons lie on a server share: a loaded item brings its paths into
+// local form, and a share path is already in that form, so loading looks nothing up on the machine.
 #ifndef TAVOBJ_TESTS_DELIVERY_SAMPLE_CONFIGURATION_H_
 #define TAVOBJ_TESTS_DELIVERY_SAMPLE_CONFIGURATION_H_
 
@@ -101,7 +102,7 @@ inline std::unique_ptr<CConfigurationObj> SampleConfiguration() {
   config->AddNode(office);
 
   auto* editor = new CItemObj("Editor", nullptr);
-  SetNodeFields(editor, 12, "Text editor", "/opt/editor/editor.ico");
+  SetNodeFields(editor, 12, "Text editor", "\\\\HQ\\APPS\\editor.ico");
   editor->m_AppId = 7;
   editor->m_Arguments = "/n %1";
   editor->m_PromptForArgs = 1;
@@ -121,7 +122,7 @@ inline std::unique_ptr<CConfigurationObj> SampleConfiguration() {
   AddRecipient(reports, 41, "auditors", 7);  // type word "Unknown"
 
   auto* viewer = new CItemObj("Viewer", nullptr);
-  SetNodeFields(viewer, 14, "Report viewer", "/opt/viewer/viewer.ico");
+  SetNodeFields(viewer, 14, "Report viewer", "\\\\HQ\\APPS\\viewer.ico");
   viewer->m_AppId = 8;
   viewer->m_Meter = 1;
   reports->AddNode(viewer);
