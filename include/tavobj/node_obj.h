@@ -88,10 +88,10 @@ class CNodeObj : public CBrowsableObj {
   virtual int PopulateListControl(CListCtrl* list, int insert_this);
   // Sets m_ImageIndex here and in the whole subtree, adding images to `large` and `small` (either
   // may be null; those given must be created). A list that holds no image first receives the
-  // four fixed images of the module (see delivery/node_images.h). With `no_extract` non-zero, groups
-  // take the group image and other nodes -1, and nothing more is added; otherwise each node adds
-  // its own large and small icons and takes the index of the last add, or the fixed image of its
-  // kind when it has no icon.
+  // module's four node icons: 0 an item, 1 a group, 2 a configuration, 3 the shortcut overlay
+  // (registered as overlay 1). With `no_extract` non-zero, groups take image 1 and other nodes -1,
+  // and nothing more is added; otherwise each node adds its own large and small icons and takes
+  // the index of the last add, or the image of its kind (1 or 0) when it has no icon.
   virtual void PopulateImageList(CImageList* large, CImageList* small, int no_extract);
   // The first node of this subtree (pre-order, this node first) whose hot key is `key`; null when
   // none has it.

@@ -2,6 +2,7 @@
 // every field and link, and a loader that meets damaged, cut and crafted archives with a reason.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
