@@ -34,18 +34,6 @@ std::string Report(CConfigurationObj& config) {
   return test::ReportText(file);
 }
 
-// True when every object of the tree refers to `config` and to the object that holds it.
-bool LinksAreSound(CBrowsableObj* node, CConfigurationObj* config) {
-  for (int index = 0; index < CBrowsableObj::kListCount; ++index) {
-    CObList* list = node->GetListByIndex(index);
-    for (POSITION position = list ? list->GetHeadPosition() : nullptr; position;) {
-      auto* child = static_cast<CBrowsableObj*>(list->GetNext(position));
-      if (child->GetParent() != node || child->GetConfig() != config || !LinksAreSound(child, config)) return false;
-    }
-  }
-  return true;
-}
-
 class ConfigArchiveTest : public test::PlatformTest {
  protected:
   std::vector<BYTE> sample_bytes_ = Bytes(test::TempDir::ReadFile(test::DataFile("archive/sales.arc")));
@@ -62,7 +50,7 @@ TEST_F(ConfigArchiveTest, TheSampleArchivesToTheKeptBytesAndLoadsBackEqualInEver
   // Every archived field: the loaded tree archives to the same bytes and reports the same lines.
   EXPECT_EQ(ArchiveOf(*loaded), sample_bytes_);
   EXPECT_EQ(Report(*loaded), Report(*sample));
-  EXPECT_TRUE(LinksAreSound(loaded.get(), loaded.get()));
+  EXPECT_TRUE(test::TreeLinksAreSound(loaded.get(), loaded.get()));
   EXPECT_EQ(loaded->GetParent(), nullptr);
   EXPECT_EQ(loaded->GetId(), 10u);
   EXPECT_EQ(loaded->GetZelOid(), sample->GetZelOid());
@@ -101,7 +89,7 @@ TEST_F(ConfigArchiveTest, ArchivesCutAtEveryByteOrWithAFlippedBitNeverLoadAsAWho
       ++refused;
       EXPECT_FALSE(error.IsEmpty()) << "flip at " << offset;
     } else {
-      EXPECT_TRUE(LinksAreSound(loaded.get(), loaded.get())) << "flip at " << offset;
+      EXPECT_TRUE(test::TreeLinksAreSound(loaded.get(), loaded.get())) << "flip at " << offset;
     }
   }
   EXPECT_GT(refused, 0);

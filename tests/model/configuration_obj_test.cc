@@ -41,18 +41,6 @@ std::vector<std::string> TopNames(CConfigurationObj& config) {
   return names;
 }
 
-// True when every object of the tree refers to `config` and to the object that holds it.
-bool LinksAreSound(CBrowsableObj* node, CConfigurationObj* config) {
-  for (int index = 0; index < CBrowsableObj::kListCount; ++index) {
-    CObList* list = node->GetListByIndex(index);
-    for (POSITION position = list ? list->GetHeadPosition() : nullptr; position;) {
-      auto* child = static_cast<CBrowsableObj*>(list->GetNext(position));
-      if (child->GetParent() != node || child->GetConfig() != config || !LinksAreSound(child, config)) return false;
-    }
-  }
-  return true;
-}
-
 TEST(ConfigurationObjTest, FlagsAndStatus) {
   CConfigurationObj config;
   EXPECT_EQ(config.GetConfig(), &config);
@@ -89,7 +77,7 @@ TEST(ConfigurationObjTest, DefaultGroupsAreMadeOnlyWhereNoGroupOfTheirNameIs) {
   for (CGroupObj* group : {empty.GetStartup(), empty.GetWrapup(), empty.GetDesktop()}) ids.push_back(group->GetId());
   EXPECT_EQ(ids, (std::vector<DWORD>{2, 3, 4}));
   EXPECT_EQ(empty.GetPersonal(), nullptr);  // never made
-  EXPECT_TRUE(LinksAreSound(&empty, &empty));
+  EXPECT_TRUE(test::TreeLinksAreSound(&empty, &empty));
 
   // A Startup group deeper in the tree counts; the getters look at the top level only.
   CConfigurationObj nested;
@@ -185,7 +173,7 @@ TEST(ConfigurationObjTest, CopiesAndArchivesKeepTheTreeAndRelinkIt) {
     EXPECT_NE(other.GetPolicies()->GetHead(), source->GetPolicies()->GetHead());
     EXPECT_TRUE(other.GetHiddenNodes()->IsEmpty());
     EXPECT_EQ(other.GetDb(), nullptr);
-    EXPECT_TRUE(LinksAreSound(&other, &other));
+    EXPECT_TRUE(test::TreeLinksAreSound(&other, &other));
   };
   CConfigurationObj copy(*source);
   check(copy, "copy");
@@ -323,7 +311,7 @@ TEST_P(ConfigurationObjStoreTest, AppendAndRestoreTheWholeConfiguration) {
       EXPECT_EQ(item->GetTargets()->GetCount(), 1);
     });
     EXPECT_EQ(items, 4);
-    EXPECT_TRUE(LinksAreSound(&loaded, &loaded));
+    EXPECT_TRUE(test::TreeLinksAreSound(&loaded, &loaded));
   }
 
   CConfigurationObj missing;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tavobj/browsable_obj.h"
 #include "tavobj/engine/status.h"
 #include "tavobj/platform/file.h"
 #include "tavobj/zel_field_info.h"
@@ -10,6 +11,19 @@
 namespace test {
 
 std::string ReportText(const CMemFile& file) { return std::string(file.GetData().begin(), file.GetData().end()); }
+
+bool TreeLinksAreSound(CBrowsableObj* node, CConfigurationObj* config) {
+  for (int index = 0; index < CBrowsableObj::kListCount; ++index) {
+    CObList* list = node->GetListByIndex(index);
+    for (POSITION position = list ? list->GetHeadPosition() : nullptr; position;) {
+      auto* child = static_cast<CBrowsableObj*>(list->GetNext(position));
+      if (child->GetParent() != node || child->GetConfig() != config || !TreeLinksAreSound(child, config)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 namespace {
 

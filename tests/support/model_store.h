@@ -13,12 +13,18 @@
 #include "support/temp_dir.h"
 #include "tavobj/tav_database.h"
 
+class CBrowsableObj;
+class CConfigurationObj;
 class CMemFile;
 
 namespace test {
 
 // What an object's Export wrote into a memory file.
 std::string ReportText(const CMemFile& file);
+
+// True when every object below `node`, in all five lists, refers to `config` as its configuration
+// and to the object that holds it as its parent.
+bool TreeLinksAreSound(CBrowsableObj* node, CConfigurationObj* config);
 
 // One record: field name -> the field's value as text.
 using Row = std::map<std::string, std::string>;
