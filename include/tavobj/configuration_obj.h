@@ -102,6 +102,10 @@ class CConfigurationObj : public CGroupObj {
   // The name of the stored configuration with `guid`, or empty.
   static CStringExt GetDesktopName(CZelDatabase* database, const GUID& guid);
 
+  // Delivers the whole configuration to the program menu (src/delivery/start_menu.cc): the key
+  // `root` (null: string 11031 followed by "\Programs") is made under the current user, then every
+  // top-level node delivers itself below it. Returns 1.
+  int PopulateStartMenu(const char* root) override;
   // Archive form: the group part, then ZELOID (16 bytes), IsActive, Roaming, Local, Revision,
   // Hash, the stored name, and the policies. Loading makes every object of the tree refer to this
   // configuration and to the object that holds it. The revision date and the hidden nodes are

@@ -74,7 +74,12 @@ class CGroupObj : public CNodeObj {
   // objects in memory are not touched.
   void Remove(CZelDatabase* database) override;
 
-  int PopulateStartMenu(const char* key) override { return TRUE; }
+  // Delivers the group below the program-menu key `key` (empty or null: the default key, string
+  // 11031 followed by "\Programs", under the current user): the key `key`\<name> with the default
+  // value "537133056,<Description>", then every child, in order, below it (src/delivery/
+  // start_menu.cc). The default groups Desktop and Personal are not delivered (1, nothing written).
+  // 0 when the group is not visible, otherwise 1.
+  int PopulateStartMenu(const char* key) override;
 
   // The group window's placement (32-bit, signed) and the platform mask (stored and copied as a
   // number; 0xFFFFFFFF, all bits, for a new group).

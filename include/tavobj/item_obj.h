@@ -16,10 +16,13 @@
 #ifndef TAVOBJ_ITEM_OBJ_H_
 #define TAVOBJ_ITEM_OBJ_H_
 
+#include <vector>
+
 #include "tavobj/node_obj.h"
 #include "tavobj/path.h"
 
 class CApplicationObj;
+class CTargetObj;
 
 class CItemObj : public CNodeObj {
   DECLARE_SERIAL(CItemObj)
@@ -70,6 +73,26 @@ class CItemObj : public CNodeObj {
   // whose command line then becomes the icon path (index 0). With none the icon path is emptied.
   HICON GetIcon(int small) override;
 
+  // Starts the item's program (src/delivery/item_launch.cc). With PromptForArgs set, the parameters
+  // dialog asks for the arguments first (the item's Arguments as its text); a dialog closed other
+  // than with OK ends the launch with its result and tries nothing. The targets are then tried in
+  // turn from the one after the target that started last, or at random with LoadLeveling, until
+  // Execute starts one; each that fails is reported to the event service (kAlertLaunchFailed and its
+  // path). Returns 1 when a target started (it becomes the last run target), 2 when none did or
+  // there are none (message 11002 is shown then).
+  long OnOpen(CWnd* parent) override;
+
+  // Delivers the item under the program-menu key `key`: the same as PopulateStartMenu(key, 0, 0).
+  int PopulateStartMenu(const char* key) override;
+  // Hands the item to the smart-link component (src/delivery/start_menu.cc): its settings, its
+  // flags word (kSmartLink* bits), its name and description, and its targets in ordinal order, each
+  // with its ordinal. With `write_file` 0 the link is registered in the current user's registry
+  // below the key `folder`; otherwise it is saved as the file `folder`\<name>.qsl (`shared`
+  // non-zero) or .qpl, the folder made first. Returns 0 when `folder` is null, the item has no
+  // targets, or the component cannot be created; otherwise 1 (what the component does with the
+  // link is not looked at).
+  virtual int PopulateStartMenu(const char* folder, int write_file, int shared);
+
   // Archive form: the node part, AppId, Arguments, PromptForArgs, Meter, StartupFolder,
   // LoadLeveling, LastRunTarget, then the targets. Loading brings the paths into local form.
   void Serialize(CArchive& archive) override;
@@ -107,6 +130,18 @@ class CItemObj : public CNodeObj {
   DWORD m_LastRunTarget;
 
  protected:
+  // The launch's choice of the next target to try, or null when every target was tried (or none
+  // is left to draw). `tried` holds the ordinals tried so far in this launch, `current` the ordinal
+  // tried last (-1 before the first), `last` the item's LastRunTarget as the launch began. Without
+  // load levelling the ordinals are taken in turn after `current`, wrapping to 0; with it one is
+  // drawn at random among the ordinals not tried yet, avoiding `last` - 1 while others remain.
+  // Ordinals that no target has are passed over. Each call ends after at most one pass over the
+  // ordinals in use, however many targets there are and whatever their ordinals.
+  CTargetObj* GetRunTarget(std::vector<WORD>& tried, int& current, int& last);
+  // The first target with `ordinal` when that ordinal is not in `tried` (it is then added to it);
+  // null otherwise.
+  CTargetObj* ValidTgtOrdinal(std::vector<WORD>& tried, int ordinal);
+
   // The icon path, and the command line of an only target, adjusted to this machine.
   void ResolvePaths();
   // Type 1 and the item members at their initial values.

@@ -13,24 +13,6 @@ namespace {
 // The links' readers take texts of at most this many characters, terminator included.
 constexpr int kLinkTextCapacity = 260;
 
-// Releases a component interface when it goes out of scope.
-template <typename Interface>
-class Held {
- public:
-  Held() = default;
-  ~Held() {
-    if (pointer_) pointer_->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  Interface* operator->() const { return pointer_; }
-  explicit operator bool() const { return pointer_ != nullptr; }
-  void** out() { return reinterpret_cast<void**>(&pointer_); }
-
- private:
-  Interface* pointer_ = nullptr;
-};
-
 // A text getter's result, or false when the call failed.
 template <typename Call>
 bool ReadText(Call call, CString* text) {
@@ -71,8 +53,8 @@ CItemObj::CItemObj(CPathSpec path) {
 
 void CItemObj::FromShortcut(CPathSpec path) {
   m_Name = path.GetFileName();
-  Held<IShellLinkA> link;
-  Held<IPersistFile> file;
+  ComHeld<IShellLinkA> link;
+  ComHeld<IPersistFile> file;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.out())) ||
       FAILED(link->QueryInterface(IID_IPersistFile, file.out())) ||
       FAILED(file->Load(platform::AnsiToWide(path.c_str()).c_str(), STGM_READ))) {
@@ -106,10 +88,10 @@ void CItemObj::FromShortcut(CPathSpec path) {
 
 void CItemObj::FromSmartLink(CPathSpec path) {
   m_Name = path.GetFileName();
-  Held<ISmartLink> link;
+  ComHeld<ISmartLink> link;
   if (FAILED(CoCreateInstance(CLSID_SmartLink, nullptr, CLSCTX_INPROC_SERVER, IID_ISmartLink, link.out()))) return;
   {
-    Held<IPersistFile> file;
+    ComHeld<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.out()))) return;
     // A file that cannot be loaded leaves the object holding no link, whose getters all fail: the
     // reads below then change nothing.

@@ -1,5 +1,9 @@
 #include "tavobj/platform/dialog.h"
 
+#include <string>
+
+#include "tavobj/platform/host_ui.h"
+
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -75,3 +79,17 @@ BOOL CDialog::UpdateData(BOOL save_and_validate) {
   DoDataExchange(&exchange);
   return exchange.HasFailed() ? FALSE : TRUE;
 }
+
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int count) {
+  if (!dx || dx->HasFailed() || !dx->m_pDlgWnd) return;
+  CWnd* control = dx->m_pDlgWnd->GetDlgItem(dx->m_idLastControl);
+  if (!dx->m_bSaveAndValidate) {
+    if (control) control->LimitText(count);
+    return;
+  }
+  if (value.GetLength() <= count) return;
+  AfxMessageBox(("Enter no more than " + std::to_string(count) + " characters.").c_str(), MB_ICONEXCLAMATION);
+  dx->Fail();
+}
+
+int CDialog::DoModal() { return HostUI::Current()->RunModal(this); }

@@ -1,5 +1,7 @@
 #include "tavobj/platform/host_ui.h"
 
+#include "tavobj/platform/dialog.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -24,6 +26,11 @@ int HostUI::DefaultButton(UINT type) {
 int HostUI::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
   return DefaultButton(type);
+}
+
+int HostUI::RunModal(CDialog* dialog) {
+  if (!dialog || !dialog->OnInitDialog()) return IDCANCEL;
+  return dialog->UpdateData(TRUE) ? IDOK : IDCANCEL;
 }
 
 void HostUI::OutputDebugString(const char* text) { std::fprintf(stderr, "%s", text ? text : ""); }

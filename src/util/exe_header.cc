@@ -47,22 +47,28 @@ WORD ReadExeSignature(CFile& file) {
   return kSignaturePE;
 }
 
-UINT ReadPePlatform(CFile& file) {
+bool ReadPeCodes(CFile& file, UINT* platform, UINT* machine) {
   BYTE file_header[kFileHeaderSize];
   BYTE optional[kOptionalHeaderStart];
-  if (ReadSome(file, file_header, kFileHeaderSize) < kFileHeaderSize) return kPlatformOldSubsystem;
-  if (Word(file_header + 16) < kMinOptionalHeaderSize) return kPlatformOldSubsystem;
-  if (ReadSome(file, optional, kOptionalHeaderStart) < kOptionalHeaderStart) return kPlatformOldSubsystem;
+  if (ReadSome(file, file_header, kFileHeaderSize) < kFileHeaderSize) return false;
+  *machine = PeMachineCode(Word(file_header));
+  *platform = kPlatformOldSubsystem;
+  if (Word(file_header + 16) < kMinOptionalHeaderSize) return true;
+  if (ReadSome(file, optional, kOptionalHeaderStart) < kOptionalHeaderStart) return true;
   const WORD major = Word(optional + 48);
   const WORD minor = Word(optional + 50);
-  if (major >= 4 || (major == 3 && minor > 50)) return kPlatformNewSubsystem;
-  return kPlatformOldSubsystem;
+  if (major >= 4 || (major == 3 && minor > 50)) *platform = kPlatformNewSubsystem;
+  return true;
+}
+
+UINT ReadPePlatform(CFile& file) {
+  UINT platform = 0, machine = 0;
+  return ReadPeCodes(file, &platform, &machine) ? platform : kPlatformOldSubsystem;
 }
 
 UINT ReadPeMachine(CFile& file) {
-  BYTE file_header[kFileHeaderSize];
-  if (ReadSome(file, file_header, kFileHeaderSize) < kFileHeaderSize) return 0;
-  return PeMachineCode(Word(file_header));
+  UINT platform = 0, machine = 0;
+  return ReadPeCodes(file, &platform, &machine) ? machine : kMachineUnknown;
 }
 
 }  // namespace util

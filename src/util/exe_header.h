@@ -27,6 +27,11 @@ constexpr WORD kSignatureOE = 0x454F;
 // bytes; otherwise the new header's signature word. The file is left just after the signature.
 WORD ReadExeSignature(CFile& file);
 
+// For a file positioned just after a PE signature: false when its 20-byte file header cannot be
+// read; otherwise true, with *machine as ReadPeMachine gives it and *platform as ReadPePlatform
+// gives it.
+bool ReadPeCodes(CFile& file, UINT* platform, UINT* machine);
+
 // For a file positioned just after a PE signature: 8 for a program of the newer subsystem
 // (subsystem version 4 or above, or 3 with a minor version above 50), else 0x10 (also when the
 // headers are cut short or the optional header is under 20 bytes).

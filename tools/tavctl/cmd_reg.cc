@@ -19,6 +19,7 @@
 
 #include "command.h"
 #include "platform/ascii.h"
+#include "registry_report.h"
 #include "tavobj/registry_key.h"
 
 namespace tavctl {
@@ -324,6 +325,8 @@ int Run(const std::vector<const char*>& args) {
 }
 
 }  // namespace
+
+void PrintRegistryTree(HKEY key, const std::string& indent) { PrintTree(key, indent); }
 
 TAVCTL_COMMAND("reg", "query|set|delete|tree KEY ...: read and change the registry", Run);
 

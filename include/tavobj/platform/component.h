@@ -114,6 +114,25 @@ struct IPersistFile : IPersist {
   ~IPersistFile() = default;
 };
 
+// An interface pointer that the holder releases when it goes out of scope: pass out() where a call
+// hands out an interface.
+template <typename Interface>
+class ComHeld {
+ public:
+  ComHeld() = default;
+  ~ComHeld() {
+    if (pointer_) pointer_->Release();
+  }
+  ComHeld(const ComHeld&) = delete;
+  ComHeld& operator=(const ComHeld&) = delete;
+  Interface* operator->() const { return pointer_; }
+  explicit operator bool() const { return pointer_ != nullptr; }
+  void** out() { return reinterpret_cast<void**>(&pointer_); }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
 // Initialises the runtime for the calling thread: S_OK the first time, S_FALSE when the thread
 // already was. `reserved` must be null.
 HRESULT CoInitialize(void* reserved);

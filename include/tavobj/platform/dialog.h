@@ -45,8 +45,14 @@ class CWnd : public CCmdTarget {
   // window, and returns it.
   CWnd* AddControl(int id);
 
+  // The most characters an edit control takes from the person typing (0: the platform's default).
+  // In memory the limit is only recorded, for the host that shows the control.
+  virtual void LimitText(int count) { m_nLimitText = count; }
+  int GetLimitText() const { return m_nLimitText; }
+
  private:
   int m_nID = 0;
+  int m_nLimitText = 0;
   CString m_strText;
   std::map<int, std::unique_ptr<CWnd>> m_Controls;
 };
@@ -76,6 +82,10 @@ class CDataExchange {
 
 // Moves `value` to the text of control `id` (filling) or the control's text to `value` (reading).
 void DDX_Text(CDataExchange* dx, int id, CString& value);
+// For the edit control exchanged last: while filling, its text limit becomes `count`; while
+// reading, a value longer than `count` characters shows "Enter no more than <count> characters."
+// and fails the exchange.
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int count);
 
 // A dialog made from a template of the resource modules. DoDataExchange lists its exchanges.
 class CDialog : public CWnd {
@@ -86,6 +96,11 @@ class CDialog : public CWnd {
   // Runs DoDataExchange in one direction (TRUE: read and check the controls); FALSE when a check
   // failed.
   BOOL UpdateData(BOOL save_and_validate = TRUE);
+  // Shows the dialog modally through the installed host (HostUI::RunModal) and returns the id of
+  // the button that closed it; the members hold what was entered when that is IDOK.
+  int DoModal();
+  // Fills the controls from the members before the dialog is shown.
+  virtual BOOL OnInitDialog() { return UpdateData(FALSE); }
   UINT GetTemplateId() const { return m_nIDTemplate; }
   CWnd* GetParent() const { return m_pParentWnd; }
 

@@ -32,6 +32,8 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+class CDialog;
+
 class HostUI {
  public:
   virtual ~HostUI() = default;
@@ -43,6 +45,12 @@ class HostUI {
   virtual void SetActiveWindow(HWND window) {}
   // Shows a message box owned by `owner` (may be null) and returns the chosen button.
   virtual int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+  // Runs `dialog` modally and returns the id of the button that closed it. A host calls
+  // dialog->OnInitDialog() to fill the controls, shows them, and on OK closes the dialog with IDOK
+  // only when dialog->UpdateData(TRUE) succeeds (otherwise it stays open). The headless default
+  // fills and reads the controls as they are and answers IDOK, as a person pressing Enter would
+  // (IDCANCEL when the read fails).
+  virtual int RunModal(CDialog* dialog);
   // The application's name, the caption of boxes that have none.
   virtual CString GetAppName() { return "TAVOBJ"; }
   // The platform's debugger output.
