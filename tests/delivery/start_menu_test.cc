@@ -133,19 +133,19 @@ TEST_F(StartMenuTest, AConfigurationBecomesGroupKeysWithTheirItemsLinkedBelowThe
   EXPECT_EQ(editor->PopulateStartMenu(nullptr, 0, 0), 0);
 }
 
+// Delivers an item whose targets share an ordinal and ends the process: 0 when every target was
+// handed over once, in ordinal order.
+[[noreturn]] void DeliverTwinsAndExit() {
+  ::alarm(60);
+  std::unique_ptr<CItemObj> item(MakeItem("Twins", {{"D:\\B.EXE", 1}, {"D:\\C.EXE", 1}, {"D:\\A.EXE", 0}}));
+  item->PopulateStartMenu("Software\\Twins");
+  const std::vector<std::pair<std::string, DWORD>> expected = {{"D:\\A.EXE", 0}, {"D:\\B.EXE", 1}, {"D:\\C.EXE", 1}};
+  std::_Exit(RegisteredTargets("Software\\Twins\\Twins") == expected ? 0 : 1);
+}
+
 TEST_F(StartMenuTest, TargetsSharingAnOrdinalAreAllHandedOverAndTheWalkEnds) {
   // The walk runs in a child process that a timer ends, so a walk that never ends fails the test.
-  EXPECT_EXIT(
-      {
-        ::alarm(60);
-        std::unique_ptr<CItemObj> item(MakeItem("Twins", {{"D:\\B.EXE", 1}, {"D:\\C.EXE", 1}, {"D:\\A.EXE", 0}}));
-        item->PopulateStartMenu("Software\\Twins");
-        const auto targets = RegisteredTargets("Software\\Twins\\Twins");
-        const bool all = targets == std::vector<std::pair<std::string, DWORD>>{
-                                        {"D:\\A.EXE", 0}, {"D:\\B.EXE", 1}, {"D:\\C.EXE", 1}};
-        std::_Exit(all ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(DeliverTwinsAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartMenuTest, LinkFilesAreWrittenOnlyOnRequestAndOnlyInsideTheFolder) {

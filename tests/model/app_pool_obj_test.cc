@@ -181,7 +181,7 @@ TEST_P(AppPoolObjStoreTest, ASecondProgramOfTheSameNameMakesTheApplicationLoadLe
 
   std::vector<test::Row> pool = AllRows("AppPool");
   ASSERT_EQ(pool.size(), 1u);
-  EXPECT_EQ(pool[0]["LoadLeveling"], "1");
+  EXPECT_EQ(pool[0]["LoadLeveling"], "Yes");
   EXPECT_EQ(pool[0]["Targets"], "2");
   EXPECT_EQ(AllRows("Targets").size(), 2u);
   for (const test::Row& link : AllRows("Links")) EXPECT_EQ(link.at("Type"), "1");
