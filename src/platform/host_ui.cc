@@ -1,9 +1,9 @@
 #include "tavobj/platform/host_ui.h"
 
-#include "tavobj/platform/dialog.h"
-
 #include <atomic>
 #include <cstdio>
+
+#include "tavobj/platform/dialog.h"
 
 namespace {
 
