@@ -14,7 +14,7 @@
 #include "delivery/start_menu_files.h"
 #include "platform/path_map.h"
 #include "registry_report.h"
-#include "store_objects.h"
+#include "config_store.h"
 #include "tavobj/platform/component.h"
 #include "tavobj/string_ext.h"
 
@@ -63,9 +63,11 @@ int Run(const std::vector<const char*>& args) {
     return 2;
   }
   CTavDatabase database;
-  if (!OpenStore(&database, positional[0])) return 1;
-  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, positional[1]);
-  if (!config) return 1;
+  if (!OpenConfigStore(positional[0], StoreAccess::kRead, &database)) return 1;
+  const DWORD id = FindConfiguration(&database, positional[1]);
+  if (id == kUnassignedId) return 1;
+  auto config = std::make_unique<CConfigurationObj>();
+  config->Restore(&database, id);
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
   if (folder) {

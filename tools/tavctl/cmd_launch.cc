@@ -6,7 +6,7 @@
 
 #include "command.h"
 #include "platform/event_service.h"
-#include "store_objects.h"
+#include "config_store.h"
 #include "tavobj/host_signal.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/target_obj.h"
@@ -26,9 +26,11 @@ int Run(const std::vector<const char*>& args) {
     return 2;
   }
   CTavDatabase database;
-  if (!OpenStore(&database, args[0])) return 1;
-  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, args[1]);
-  if (!config) return 1;
+  if (!OpenConfigStore(args[0], StoreAccess::kRead, &database)) return 1;
+  const DWORD id = FindConfiguration(&database, args[1]);
+  if (id == kUnassignedId) return 1;
+  auto config = std::make_unique<CConfigurationObj>();
+  config->Restore(&database, id);
   auto* item = static_cast<CItemObj*>(config->Find(args[2], RUNTIME_CLASS(CItemObj)));
   if (!item) {
     std::fprintf(stderr, "tavctl: no item %s in %s\n", args[2], args[1]);

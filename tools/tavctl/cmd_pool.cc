@@ -8,7 +8,7 @@
 #include "command.h"
 #include "components/shell_link.h"
 #include "model/rows.h"
-#include "store_objects.h"
+#include "config_store.h"
 #include "tavobj/app_pool_obj.h"
 #include "tavobj/application_obj.h"
 #include "tavobj/platform/component.h"
@@ -84,7 +84,7 @@ int Run(const std::vector<const char*>& args) {
     return 2;
   }
   CTavDatabase database;
-  if (!OpenStore(&database, args[1])) return 1;
+  if (!OpenConfigStore(args[1], list ? StoreAccess::kRead : StoreAccess::kCreate, &database)) return 1;
   if (list) return List(&database);
   return Add(&database, std::vector<const char*>(args.begin() + 2, args.end()));
 }
