@@ -2,6 +2,7 @@
 #ifndef TAVOBJ_TESTS_SUPPORT_REGISTRY_VALUES_H_
 #define TAVOBJ_TESTS_SUPPORT_REGISTRY_VALUES_H_
 
+#include <map>
 #include <string>
 
 #include "tavobj/platform/registry.h"
@@ -24,6 +25,16 @@ struct RegistryValue {
   bool operator==(const RegistryValue&) const = default;
 };
 RegistryValue GetRegistryValue(HKEY root, const std::string& sub_key, const char* name);
+
+// Sets value `name` (null: the default value) of root\sub_key to `type` and `bytes`, creating the
+// key. Returns the registry result code.
+LONG SetRegistryValue(HKEY root, const std::string& sub_key, const char* name, DWORD type, const std::string& bytes);
+
+// Everything below `root`: each key as "path\" (type REG_NONE, no bytes) and each value as
+// "path\[name]" with its type and bytes, so that two snapshots compare key for key and value for
+// value.
+using RegistrySnapshot = std::map<std::string, RegistryValue>;
+RegistrySnapshot SnapshotRegistry(HKEY root);
 
 // True when root\sub_key opens.
 bool RegistryKeyExists(HKEY root, const std::string& sub_key);
