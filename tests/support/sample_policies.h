@@ -10,7 +10,6 @@
 
 #include "tavobj/configuration_obj.h"
 #include "tavobj/platform/registry.h"
-#include "tavobj/platform/object_list.h"
 #include "tavobj/policy_obj.h"
 
 namespace test {
@@ -33,12 +32,11 @@ inline void SeedSampleRegistry() {
 }
 
 inline CPolicyObj* AddSamplePolicy(CConfigurationObj* config, DWORD root, const char* sub_key, const char* name) {
-  auto* policy = new CPolicyObj(("policy " + std::to_string(config->GetPolicies()->GetCount() + 1)).c_str(), config);
+  auto* policy = new CPolicyObj(("policy " + std::to_string(config->GetPolicies()->GetCount() + 1)).c_str(), nullptr);
   policy->m_Key = root;
   policy->m_SubKey = sub_key;
   policy->m_ValueName = name;
-  policy->SetOrdinal(static_cast<WORD>(config->GetPolicies()->GetCount()));
-  config->GetPolicies()->AddTail(policy);
+  config->AddPolicy(policy);
   return policy;
 }
 
