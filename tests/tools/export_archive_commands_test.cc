@@ -1,5 +1,6 @@
 // tavctl export and tavctl archive, run as the administrator runs them, on both kinds of store.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -59,7 +60,7 @@ TEST_P(ExportArchiveCommandsTest, ExportWritesTheReportOfAConfigurationNamedById
 
   lines = test::RunTavctl({"export", StorePath(), "Nobody"}, &code, true);
   EXPECT_EQ(code, 1);
-  EXPECT_TRUE(test::HasLine(lines, "tavctl: no configuration Nobody in the store"));
+  EXPECT_TRUE(test::HasLine(lines, "tavctl config: no configuration with the Id or name 'Nobody'"));
   test::RunTavctl({"export", StorePath(), "99999"}, &code);
   EXPECT_EQ(code, 1);
   test::RunTavctl({"export", StorePath()}, &code);
@@ -94,6 +95,11 @@ TEST_P(ExportArchiveCommandsTest, AnArchivedConfigurationComesBackAsANewOneOfThe
   EXPECT_EQ(code, 1);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0].find("the archive ends before the configuration does"), std::string::npos) << lines[0];
+  // A store that is not there is not made for the archive.
+  const std::string no_store = root_.File("none.tav");
+  test::RunTavctl({"archive", "load", no_store, archive}, &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(::access(no_store.c_str(), F_OK), -1);
   test::RunTavctl({"archive", "save", StorePath()}, &code);
   EXPECT_EQ(code, 2);
 }

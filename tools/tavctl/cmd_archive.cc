@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "command.h"
+#include "config_store.h"
 #include "delivery/config_archive.h"
-#include "stored_configuration.h"
 #include "tavobj/engine/status.h"
 #include "tavobj/platform/component.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 int Save(const char* store, const char* which, const char* out) {
   CTavDatabase database;
-  if (!OpenStore(&database, store, true)) return 1;
+  if (!OpenConfigStore(store, StoreAccess::kRead, &database)) return 1;
   std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, which);
   if (!config) return 1;
   CString error;
@@ -36,7 +36,7 @@ int Load(const char* store, const char* in) {
     return 1;
   }
   CTavDatabase database;
-  if (!OpenStore(&database, store, false)) return 1;
+  if (!OpenConfigStore(store, StoreAccess::kWrite, &database)) return 1;
   // A new configuration: new Ids for its rows (the targets keep theirs: they are the pool's), and a
   // new GUID when the archived one names a configuration of this store already.
   config->InvalidateAll(1);

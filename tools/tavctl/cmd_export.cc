@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "command.h"
-#include "stored_configuration.h"
+#include "config_store.h"
 #include "tavobj/platform/file.h"
 
 namespace tavctl {
@@ -16,7 +16,7 @@ int RunExport(const std::vector<const char*>& args) {
     return 2;
   }
   CTavDatabase database;
-  if (!OpenStore(&database, args[0], true)) return 1;
+  if (!OpenConfigStore(args[0], StoreAccess::kRead, &database)) return 1;
   std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, args[1]);
   if (!config) return 1;
   CMemFile report;

@@ -81,6 +81,19 @@ DWORD FindConfiguration(CTavDatabase* database, const char* which) {
   return by_id != kUnassignedId ? by_id : by_name;
 }
 
+std::unique_ptr<CConfigurationObj> RestoreConfiguration(CTavDatabase* database, const char* which) {
+  const DWORD id = FindConfiguration(database, which);
+  if (id == kUnassignedId) return nullptr;
+  auto config = std::make_unique<CConfigurationObj>();
+  config->Restore(database, id);
+  if (!config->IsValid() || database->GetLastError() != kZdbOk) {
+    PrintStoreFailure("cannot read the configuration from", database->GetDatabaseName().c_str(),
+                      database->GetLastError());
+    return nullptr;
+  }
+  return config;
+}
+
 std::string GuidText(const GUID& guid) { return platform::ClassIdText(guid); }
 
 std::string RevisionDateText(const BYTE* date) {

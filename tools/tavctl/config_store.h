@@ -1,9 +1,10 @@
-// What tavctl's config sub-commands share: opening a store, finding a stored configuration by Id
-// or by name, and the text of a configuration's GUID and revision date.
+// What tavctl's config sub-commands (and export and archive) share: opening a store, finding and
+// restoring a stored configuration by Id or by name, and the text of a configuration's GUID and revision date.
 #ifndef TAVCTL_CONFIG_STORE_H_
 #define TAVCTL_CONFIG_STORE_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tavobj/configuration_obj.h"
@@ -29,6 +30,9 @@ bool ForEachConfiguration(CTavDatabase* database, const std::function<void(CConf
 // The Id of the configuration that `which` names: a number that is a stored Id, or else a stored
 // name (any letter case). Prints why there is none and returns kUnassignedId.
 DWORD FindConfiguration(CTavDatabase* database, const char* which);
+// The configuration that `which` names, restored with its whole tree; prints why not and returns
+// null.
+std::unique_ptr<CConfigurationObj> RestoreConfiguration(CTavDatabase* database, const char* which);
 
 // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
 std::string GuidText(const GUID& guid);
