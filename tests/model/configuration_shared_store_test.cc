@@ -1,6 +1,7 @@
-// Whole configurations in a store file shared with other processes and exposed to failures: a
-// reader never sees half a save, a writer killed in the middle of one leaves the store whole, and a
-// save that meets a damaged index or a full disk stops, says so and doubles nothing.
+// Whole configurations in a store shared with other processes and exposed to failures: a reader
+// never sees half a save, a writer killed in the middle of one leaves the store whole, a save waits
+// for the write lock of another process, and a save that meets a damaged index, a full disk or a
+// server that stops says so and loses or doubles nothing.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -15,10 +16,13 @@
 
 #include "bench/config_builder.h"
 #include "support/child_program.h"
+#include "support/model_store.h"
+#include "support/store_backends.h"
 #include "support/temp_dir.h"
 #include "support/tmpfs_mount.h"
 #include "tavobj/configuration_obj.h"
 #include "tavobj/engine/status.h"
+#include "tavobj/engine/zeldb.h"
 #include "tavobj/tav_database.h"
 
 namespace {
@@ -43,37 +47,36 @@ Snapshot Restore(CTavDatabase* database, DWORD id) {
   return seen;
 }
 
-class ConfigurationStoreFileTest : public test::PlatformTest {
- protected:
-  // Stores a configuration of `items` items in groups of 50, described as revision 1.
-  DWORD StoreConfiguration(CTavDatabase* database, int items) {
-    application_ = bench::StoreApplication(database, "Editor", test::DataFile("exe/app32.exe").c_str());
-    std::unique_ptr<CConfigurationObj> config = bench::BuildConfiguration("Sales", items, 50, *application_, "1");
-    config->Append(database);
-    EXPECT_EQ(database->GetLastError(), kZdbOk);
-    EXPECT_EQ(config->GetRevision(), 1u);
-    return config->GetId();
-  }
+// Stores a configuration of `items` items in groups of 50, described as revision 1; its id.
+DWORD StoreConfiguration(CTavDatabase* database, int items) {
+  std::unique_ptr<CApplicationObj> application =
+      bench::StoreApplication(database, "Editor", test::DataFile("exe/app32.exe").c_str());
+  std::unique_ptr<CConfigurationObj> config = bench::BuildConfiguration("Sales", items, 50, *application, "1");
+  config->Append(database);
+  EXPECT_EQ(database->GetLastError(), kZdbOk);
+  EXPECT_EQ(config->GetRevision(), 1u);
+  return config->GetId();
+}
 
-  std::string path_ = root_.File("DESKTOPS.TAV");
-  std::unique_ptr<CApplicationObj> application_;
-};
+// The revision a "saved <revision>" line of config_child names.
+DWORD SavedRevision(const std::string& line) { return static_cast<DWORD>(std::stoul(line.substr(line.find(' ') + 1))); }
 
-TEST_F(ConfigurationStoreFileTest, AReaderNeverSeesTwoRevisionsInOneRestore) {
+// On a store file and on a server store, with writers in other processes (config_child).
+class SharedConfigurationStoreTest : public test::ModelStoreTest {};
+
+TEST_P(SharedConfigurationStoreTest, AReaderNeverSeesTwoRevisionsInOneRestore) {
   constexpr int kItems = 1000;
-  CTavDatabase database;
-  ASSERT_EQ(database.Open(path_.c_str(), 0, 0), 1);
-  const DWORD id = StoreConfiguration(&database, kItems);
+  const DWORD id = StoreConfiguration(&database_, kItems);
 
-  test::ChildProgram writer("config_child", {"write-loop", path_, std::to_string(id), "0"});
+  test::ChildProgram writer("config_child", {"write-loop", StorePath(), std::to_string(id), "0"});
   ASSERT_TRUE(writer.started());
   ASSERT_EQ(writer.ReadLine(60000), "ready");
   std::set<DWORD> revisions;
   int restores = 0, saves = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while ((saves < 8 || revisions.size() < 3) && std::chrono::steady_clock::now() < deadline) {
-    const Snapshot seen = Restore(&database, id);
-    ASSERT_EQ(database.GetLastError(), kZdbOk);
+    const Snapshot seen = Restore(&database_, id);
+    ASSERT_EQ(database_.GetLastError(), kZdbOk);
     ++restores;
     revisions.insert(seen.revision);
     EXPECT_EQ(seen.items, kItems);
@@ -89,35 +92,31 @@ TEST_F(ConfigurationStoreFileTest, AReaderNeverSeesTwoRevisionsInOneRestore) {
   EXPECT_GE(revisions.size(), 3u) << "the reader met the writer too seldom: " << restores << " restores";
 }
 
-TEST_F(ConfigurationStoreFileTest, AWriterKilledDuringSaveLeavesTheConfigurationWhole) {
+TEST_P(SharedConfigurationStoreTest, AWriterKilledDuringSaveLeavesTheConfigurationWhole) {
   constexpr int kItems = 200;
   constexpr int kKills = 100;
-  DWORD id = 0;
-  {
-    CTavDatabase database;
-    ASSERT_EQ(database.Open(path_.c_str(), 0, 0), 1);
-    id = StoreConfiguration(&database, kItems);
-  }
+  const DWORD id = StoreConfiguration(&database_, kItems);
+  database_.Close();
   std::mt19937 random(12);
   DWORD reported = 1;  // the last revision a writer reported saved
   int killed_in_a_save = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
-    test::ChildProgram writer("config_child", {"write-loop", path_, std::to_string(id), "0"});
+    test::ChildProgram writer("config_child", {"write-loop", StorePath(), std::to_string(id), "0"});
     ASSERT_TRUE(writer.started());
     ASSERT_EQ(writer.ReadLine(60000), "ready");
     // The writer saves back to back; a moment up to about two saves later falls into one.
     const auto moment = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 250)(random));
     for (const auto until = std::chrono::steady_clock::now() + moment; std::chrono::steady_clock::now() < until;) {
       const std::string line = writer.ReadLine(1);
-      if (!line.empty()) reported = std::stoul(line.substr(line.find(' ') + 1));
+      if (!line.empty()) reported = SavedRevision(line);
     }
     writer.Kill(SIGKILL);
     EXPECT_EQ(writer.Wait(), 128 + SIGKILL);
-    for (std::string line; !(line = writer.ReadLine(100)).empty();) reported = std::stoul(line.substr(6));
+    for (std::string line; !(line = writer.ReadLine(100)).empty();) reported = SavedRevision(line);
 
     CTavDatabase database;
-    ASSERT_EQ(database.Open(path_.c_str(), 0, 0), 1);
+    ASSERT_EQ(database.Open(StorePath().c_str(), 0, 0), 1);
     ASSERT_EQ(database.IsValid(), 1) << ZDBStatusText(database.GetLastError());
     const Snapshot seen = Restore(&database, id);
     ASSERT_EQ(database.GetLastError(), kZdbOk);
@@ -130,6 +129,105 @@ TEST_F(ConfigurationStoreFileTest, AWriterKilledDuringSaveLeavesTheConfiguration
   }
   EXPECT_GT(killed_in_a_save, kKills / 2) << "too few kills fell into a save";
 }
+
+TEST_P(SharedConfigurationStoreTest, ASaveIsKeptOutByTheWriteLockOfAnotherProcessUntilItIsReleased) {
+  constexpr int kItems = 100;
+  constexpr int kHoldMs = 2000;
+  const DWORD id = StoreConfiguration(&database_, kItems);
+  CConfigurationObj config;
+  config.Restore(&database_, id);
+  const auto set_revision = [&](const char* revision) {
+    bench::ForEachItem(&config, [&](CItemObj* item) { item->m_Description = revision; });
+  };
+
+  test::ChildProgram holder("config_child", {"hold-write", StorePath(), std::to_string(kHoldMs)});
+  ASSERT_TRUE(holder.started());
+  ASSERT_EQ(holder.ReadLine(), "locked");
+  const auto locked = std::chrono::steady_clock::now();
+
+  // A short wait runs out: the lock's status, and the store still holds revision 1.
+  ZDBSetLockTimeout(database_.GetHandle(), 100);
+  set_revision("2");
+  config.Save(&database_);
+  EXPECT_EQ(database_.GetLastError(), kZdbBusy);
+  EXPECT_EQ(config.GetRevision(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - locked, std::chrono::milliseconds(kHoldMs));
+  const Snapshot before = Restore(&database_, id);
+  EXPECT_EQ(before.revision, 1u);
+  EXPECT_TRUE(before.whole);
+
+  // A long one lasts until the other process lets go, and the save then goes through whole.
+  ZDBSetLockTimeout(database_.GetHandle(), 60000);
+  config.Save(&database_);
+  EXPECT_EQ(database_.GetLastError(), kZdbOk);
+  EXPECT_GE(std::chrono::steady_clock::now() - locked, std::chrono::milliseconds(kHoldMs - 100));
+  EXPECT_EQ(holder.Wait(), 0);
+  const Snapshot after = Restore(&database_, id);
+  EXPECT_EQ(after.revision, 2u);
+  EXPECT_TRUE(after.whole);
+  EXPECT_EQ(after.items, kItems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SharedConfigurationStoreTest, test::AllBackends(), test::BackendName);
+
+// A server store whose server stops while a writer in another process saves.
+class ServerConfigurationStoreTest : public test::PlatformTest {
+ protected:
+  void SetUp() override {
+    if (test::TestServerUri().empty()) GTEST_SKIP() << "no test server: run the tests with tests/support/pg_cluster.sh run";
+  }
+};
+
+TEST_F(ServerConfigurationStoreTest, AServerThatStopsDuringASaveLosesNoSavedRevisionAndOpensAgain) {
+  constexpr int kItems = 200;
+  test::PrivateServer server;
+  ASSERT_TRUE(server.started());
+  const std::string path = server.uri() + "&schema=site";
+  DWORD id = 0;
+  {
+    CTavDatabase database;
+    ASSERT_EQ(database.Open(path.c_str(), 0, 0), 1);
+    id = StoreConfiguration(&database, kItems);
+  }
+
+  test::ChildProgram writer("config_child", {"write-loop", path, std::to_string(id), "0"});
+  ASSERT_TRUE(writer.started());
+  ASSERT_EQ(writer.ReadLine(60000), "ready");
+  DWORD reported = 1;
+  while (reported < 4) {
+    const std::string line = writer.ReadLine(60000);
+    ASSERT_EQ(line.rfind("saved ", 0), 0u) << line;
+    reported = SavedRevision(line);
+  }
+  ASSERT_TRUE(server.Stop());
+  // The writer tells why it stopped: the connection is gone.
+  std::string last;
+  for (std::string line; !(line = writer.ReadLine(60000)).empty();) {
+    if (line.rfind("saved ", 0) == 0) reported = SavedRevision(line);
+    last = line;
+  }
+  EXPECT_EQ(last, "failed " + std::to_string(kZdbConnectionLost));
+  EXPECT_EQ(writer.Wait(), 4);
+
+  ASSERT_TRUE(server.Start());
+  CTavDatabase database;
+  ASSERT_EQ(database.Open(path.c_str(), 0, 0), 1);
+  ASSERT_EQ(database.IsValid(), 1) << ZDBStatusText(database.GetLastError());
+  const Snapshot seen = Restore(&database, id);
+  ASSERT_EQ(database.GetLastError(), kZdbOk);
+  EXPECT_EQ(seen.items, kItems);
+  EXPECT_TRUE(seen.whole) << "revision " << seen.revision;
+  // Every revision the writer was told was saved is there; a save whose answer the stop cut off
+  // may be there too.
+  EXPECT_TRUE(seen.revision == reported || seen.revision == reported + 1)
+      << "reported " << reported << ", stored " << seen.revision;
+}
+
+// Store files only: damage below the engine and a disk that fills up.
+class ConfigurationStoreFileTest : public test::PlatformTest {
+ protected:
+  std::string path_ = root_.File("DESKTOPS.TAV");
+};
 
 // Overwrites the first page of SQL index `index` of the store at `path` with zeros, so that every
 // walk in that index fails while the rest of the store reads as before.
