@@ -62,11 +62,18 @@ DWORD StoreConfiguration(CTavDatabase* database, int items) {
 DWORD SavedRevision(const std::string& line) { return static_cast<DWORD>(std::stoul(line.substr(line.find(' ') + 1))); }
 
 // On a store file and on a server store, with writers in other processes (config_child).
-class SharedConfigurationStoreTest : public test::ModelStoreTest {};
+class SharedConfigurationStoreTest : public test::ModelStoreTest {
+ protected:
+  // A save to a server pays a round trip per row: the server cases take smaller configurations and
+  // fewer rounds, so that they last about as long as the file cases.
+  int OnFileOrServer(int on_file, int on_server) const {
+    return GetParam() == test::Backend::kSqlite ? on_file : on_server;
+  }
+};
 
 TEST_P(SharedConfigurationStoreTest, AReaderNeverSeesTwoRevisionsInOneRestore) {
-  constexpr int kItems = 1000;
-  const DWORD id = StoreConfiguration(&database_, kItems);
+  const int items = OnFileOrServer(1000, 300);
+  const DWORD id = StoreConfiguration(&database_, items);
 
   test::ChildProgram writer("config_child", {"write-loop", StorePath(), std::to_string(id), "0"});
   ASSERT_TRUE(writer.started());
@@ -79,7 +86,7 @@ TEST_P(SharedConfigurationStoreTest, AReaderNeverSeesTwoRevisionsInOneRestore) {
     ASSERT_EQ(database_.GetLastError(), kZdbOk);
     ++restores;
     revisions.insert(seen.revision);
-    EXPECT_EQ(seen.items, kItems);
+    EXPECT_EQ(seen.items, items);
     ASSERT_TRUE(seen.whole) << "restore " << restores << " saw revision " << seen.revision << " in part";
     for (std::string line; !(line = writer.ReadLine(1)).empty();) {
       ASSERT_EQ(line.rfind("saved ", 0), 0u) << line;
@@ -93,14 +100,14 @@ TEST_P(SharedConfigurationStoreTest, AReaderNeverSeesTwoRevisionsInOneRestore) {
 }
 
 TEST_P(SharedConfigurationStoreTest, AWriterKilledDuringSaveLeavesTheConfigurationWhole) {
-  constexpr int kItems = 200;
-  constexpr int kKills = 100;
-  const DWORD id = StoreConfiguration(&database_, kItems);
+  const int items = OnFileOrServer(200, 100);
+  const int kills = OnFileOrServer(100, 40);
+  const DWORD id = StoreConfiguration(&database_, items);
   database_.Close();
   std::mt19937 random(12);
   DWORD reported = 1;  // the last revision a writer reported saved
   int killed_in_a_save = 0;
-  for (int kill = 0; kill < kKills; ++kill) {
+  for (int kill = 0; kill < kills; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     test::ChildProgram writer("config_child", {"write-loop", StorePath(), std::to_string(id), "0"});
     ASSERT_TRUE(writer.started());
@@ -120,14 +127,14 @@ TEST_P(SharedConfigurationStoreTest, AWriterKilledDuringSaveLeavesTheConfigurati
     ASSERT_EQ(database.IsValid(), 1) << ZDBStatusText(database.GetLastError());
     const Snapshot seen = Restore(&database, id);
     ASSERT_EQ(database.GetLastError(), kZdbOk);
-    EXPECT_EQ(seen.items, kItems);
+    EXPECT_EQ(seen.items, items);
     EXPECT_TRUE(seen.whole) << "revision " << seen.revision;
     ASSERT_TRUE(seen.revision == reported || seen.revision == reported + 1)
         << "reported " << reported << ", stored " << seen.revision;
     if (seen.revision == reported) ++killed_in_a_save;
     reported = seen.revision;
   }
-  EXPECT_GT(killed_in_a_save, kKills / 2) << "too few kills fell into a save";
+  EXPECT_GT(killed_in_a_save, kills / 2) << "too few kills fell into a save";
 }
 
 TEST_P(SharedConfigurationStoreTest, ASaveIsKeptOutByTheWriteLockOfAnotherProcessUntilItIsReleased) {
