@@ -17,7 +17,9 @@
 #include "tavobj/path.h"
 
 class CApplicationObj;
+class CImageList;
 class CItemObj;
+class CListCtrl;
 class CTargetObj;
 
 class CAppPoolObj : public CBrowsableObj {
@@ -41,6 +43,11 @@ class CAppPoolObj : public CBrowsableObj {
   // the program's one target, and the command line's arguments part as its Arguments. Null on
   // failure.
   CItemObj* CreateNewItem(CZelDatabase* database, const char* command_line);
+  // Fills `list` with the pool under the store's read lock: its rows are replaced by one row per
+  // application in the order of their names (text the name, image I_IMAGECALLBACK for the host to
+  // supply, data the AppId); `images` is made anew (16 x 16, masked) holding the item icon (14003)
+  // as image 0 and becomes the list's small-image list. The list's columns are left as they are.
+  void PopulateListCtrl(CZelDatabase* database, CListCtrl& list, CImageList& images);
 
  protected:
   // Splits `text` into the program and the arguments, both in lower case:

@@ -6,8 +6,13 @@
 #include "model/rows.h"
 #include "tavobj/application_obj.h"
 #include "tavobj/item_obj.h"
+#include "tavobj/module.h"
+#include "tavobj/platform/icon.h"
+#include "tavobj/platform/image_list.h"
+#include "tavobj/platform/list_ctrl.h"
 #include "tavobj/target_obj.h"
 #include "tavobj/zel_database.h"
+#include "tavobj/zel_lock.h"
 #include "tavobj/zel_recordset.h"
 #include "util/exe_header.h"
 #include "util/program_codes.h"
@@ -19,6 +24,11 @@ namespace {
 // Ends of the program part of an unquoted command line, looked for in this order.
 constexpr const char* kProgramExtensions[] = {".exe", ".com"};
 constexpr int kExtensionLength = 4;
+
+constexpr int kAppPoolByNameIndex = 18;
+constexpr int kApplicationIconId = 14003;  // the module's program-item icon
+constexpr int kListIconSize = 16;
+constexpr int kImageListGrowth = 16;
 
 // The platform codes of the files that ExtractTgtInfo classifies by their name alone.
 UINT PlatformByName(const CPathSpec& program) {
@@ -239,4 +249,31 @@ CItemObj* CAppPoolObj::CreateNewItem(CZelDatabase* database, const char* command
   item->AddTarget(target);
   item->m_Arguments = arguments;
   return item;
+}
+
+void CAppPoolObj::PopulateListCtrl(CZelDatabase* database, CListCtrl& list, CImageList& images) {
+  CZelReadLock lock(database);
+  list.SetRedraw(FALSE);
+  list.DeleteAllItems();
+  images.DeleteImageList();
+  model::SharedRecordset pool(database, CApplicationObj::s_szAppPool);
+  const int count = pool ? static_cast<int>(pool->GetRecordCount()) : 0;
+  images.Create(kListIconSize, kListIconSize, ILC_MASK, count + 1, kImageListGrowth);
+  HICON icon = LoadTavIcon(kApplicationIconId, 1);
+  images.Add(icon);
+  DestroyIcon(icon);
+  list.SetImageList(&images, LVSIL_SMALL);
+  list.SetItemCount(count);
+  if (pool) {
+    pool->SelectIndex(kAppPoolByNameIndex);
+    int index = 0;
+    for (int more = pool->MoveFirst(); more && !pool->IsEOF() && pool->Edit(); more = pool->MoveNext()) {
+      const DWORD id = model::FieldDWord(pool.get(), CApplicationObj::s_szAppID);
+      const CString name = pool->GetFieldInfo(s_szName).AsString();
+      list.InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_STATE | LVIF_PARAM, index++, name, 0, 0, I_IMAGECALLBACK,
+                      static_cast<LPARAM>(id));
+    }
+  }
+  pool.Release();
+  list.SetRedraw(TRUE);
 }

@@ -13,6 +13,8 @@
 #include "tavobj/application_obj.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/platform/component.h"
+#include "tavobj/platform/image_list.h"
+#include "tavobj/platform/list_ctrl.h"
 #include "tavobj/target_obj.h"
 
 namespace {
@@ -229,6 +231,32 @@ TEST_P(AppPoolObjStoreTest, NothingIsRegisteredForWhatNamesNoProgram) {
   EXPECT_TRUE(AllRows("Targets").empty());
   EXPECT_TRUE(AllRows("Links").empty());
   CoUninitialize();
+}
+
+TEST_P(AppPoolObjStoreTest, PopulateListCtrlListsThePoolByName) {
+  std::filesystem::copy_file(test::DataFile("exe/tool310.exe"), root_.File("apps/Tools/Aardvark.exe"));
+  Located invview = Locate("X:\\Tools\\App32.exe");
+  Located aardvark = Locate("X:\\Tools\\Aardvark.exe");
+  ASSERT_TRUE(invview.application && aardvark.application);
+  ASSERT_EQ(aardvark.application->GetName(), "Aardvark");
+
+  CListCtrl list;
+  list.InsertItem(LVIF_TEXT, 0, "stale", 0, 0, 0, 0);
+  CImageList images;
+  images.Create(32, 32, 0, 1, 1);
+  pool_.PopulateListCtrl(&database_, list, images);
+  ASSERT_EQ(list.GetItemCount(), 2);
+  EXPECT_EQ(list.GetItemText(0, 0), "Aardvark");
+  EXPECT_EQ(list.GetItemData(0), static_cast<LPARAM>(aardvark.application->GetId()));
+  EXPECT_EQ(list.GetItemText(1, 0), "Invview");
+  EXPECT_EQ(list.GetItemData(1), static_cast<LPARAM>(invview.application->GetId()));
+  EXPECT_EQ(list.GetItemImage(1), I_IMAGECALLBACK);
+  EXPECT_EQ(list.GetImageList(LVSIL_SMALL), &images);
+  EXPECT_TRUE(list.IsRedrawOn());
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(images.GetIconSize(&cx, &cy));
+  EXPECT_EQ(cx, 16);
+  EXPECT_EQ(images.GetImageCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AppPoolObjStoreTest, test::AllBackends(), test::BackendName);
