@@ -1,6 +1,6 @@
 // Program-menu delivery: a configuration of N items in groups of 50 delivered to the current
 // user's program menu (a registry key per group, a registered smart link per item), over a fresh
-// platform root of its own. Cases, each a pair (see ratio_reporter.h):
+// platform root of its own (in /dev/shm when there is one). Cases, each a pair (see ratio_reporter.h):
 //   Scale<N>/Library    one delivery of a configuration of N items;
 //   Scale<N>/Baseline   ten deliveries of a configuration of N / 10 items, the same number of items:
 //                       the ratio is the time per item at N over the time per item at N / 10.
@@ -32,8 +32,12 @@ struct Setting {
   std::unique_ptr<CApplicationObj> application;
 
   Setting() {
-    char pattern[] = "/tmp/tavobj-bench-XXXXXX";
-    folder = mkdtemp(pattern);
+    // The registry hives live in memory when the machine has a memory file system: on a disk every
+    // value written is a synchronous write, whose time would hide the delivery's own.
+    char in_memory[] = "/dev/shm/tavobj-bench-XXXXXX";
+    char on_disk[] = "/tmp/tavobj-bench-XXXXXX";
+    const char* made = mkdtemp(in_memory);
+    folder = made ? made : mkdtemp(on_disk);
     platform::Settings::SetRoot(folder);
     components::RegisterSmartLinkClass();
     CoInitialize(nullptr);
@@ -128,11 +132,11 @@ BENCHMARK_CAPTURE(BM_Scale, Scale1000_Baseline, 1000, true)->Name("Scale1000/Bas
 BENCHMARK_CAPTURE(BM_Scale, Scale10000_Library, 10000, false)
     ->Name("Scale10000/Library")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(2);
 BENCHMARK_CAPTURE(BM_Scale, Scale10000_Baseline, 10000, true)
     ->Name("Scale10000/Baseline")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(2);
 BENCHMARK_CAPTURE(BM_Registry, Registry100_Library, 100, false)->Name("Registry100/Library")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Registry, Registry100_Baseline, 100, true)->Name("Registry100/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Registry, Registry1000_Library, 1000, false)
