@@ -64,10 +64,21 @@ std::unique_ptr<CConfigurationObj> Configuration(int items) {
   return bench::BuildConfiguration("Bench", items, kPerGroup, *TheSetting().application, "Delivered item");
 }
 
+// Every delivery starts from a program menu without the keys it writes: the root key is deleted
+// after it, outside the time measured.
+void RemoveMenu(benchmark::State& state) {
+  state.PauseTiming();
+  CRegistryKey::DeleteKey(HKEY_CURRENT_USER, kRoot);
+  state.ResumeTiming();
+}
+
 void Deliver(benchmark::State& state, int items, int repeats) {
   std::unique_ptr<CConfigurationObj> config = Configuration(items);
   for (auto _ : state) {
-    for (int n = 0; n < repeats; ++n) config->PopulateStartMenu(kRoot);
+    for (int n = 0; n < repeats; ++n) {
+      config->PopulateStartMenu(kRoot);
+      RemoveMenu(state);
+    }
   }
   state.counters["items"] = items * repeats;
 }
@@ -103,6 +114,7 @@ void WriteDirectly(benchmark::State& state, int items) {
       RegCloseKey(item);
     }
     if (group) RegCloseKey(group);
+    RemoveMenu(state);
   }
   state.counters["items"] = items;
 }
@@ -131,12 +143,10 @@ BENCHMARK_CAPTURE(BM_Scale, Scale1000_Library, 1000, false)->Name("Scale1000/Lib
 BENCHMARK_CAPTURE(BM_Scale, Scale1000_Baseline, 1000, true)->Name("Scale1000/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Scale, Scale10000_Library, 10000, false)
     ->Name("Scale10000/Library")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Scale, Scale10000_Baseline, 10000, true)
     ->Name("Scale10000/Baseline")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Registry, Registry100_Library, 100, false)->Name("Registry100/Library")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Registry, Registry100_Baseline, 100, true)->Name("Registry100/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Registry, Registry1000_Library, 1000, false)
