@@ -79,8 +79,11 @@ TEST_P(ExportArchiveCommandsTest, AnArchivedConfigurationComesBackAsANewOneOfThe
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(test::HasLine(lines, "tavctl: the store holds a configuration named Sales already"));
 
-  // Removed, it comes back whole under a new Id, its items linked to the pool's targets.
-  config_->Remove(&database_);
+  // Renamed, the stored one leaves the name free: the archived one comes back whole beside it,
+  // under a new Id and a new GUID (its own names the stored one), its items linked to the pool's
+  // targets.
+  config_->SetName("Sales 1997");
+  config_->Save(&database_);
   ASSERT_EQ(database_.GetLastError(), kZdbOk);
   lines = test::RunTavctl({"archive", "load", StorePath(), archive}, &code, true);
   ASSERT_EQ(code, 0);
@@ -88,6 +91,11 @@ TEST_P(ExportArchiveCommandsTest, AnArchivedConfigurationComesBackAsANewOneOfThe
   EXPECT_EQ(lines[0].rfind("appended configuration Sales as id ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0], "appended configuration Sales as id " + std::to_string(config_->GetId()));
   EXPECT_EQ(Exported("Sales", &code), report);
+  CConfigurationObj loaded;
+  loaded.Restore(&database_, static_cast<DWORD>(std::stoul(lines[0].substr(lines[0].rfind(' ') + 1))));
+  ASSERT_TRUE(loaded.IsValid());
+  EXPECT_NE(loaded.GetZelOid(), config_->GetZelOid());
+  EXPECT_EQ(CConfigurationObj::GetDesktopName(&database_, config_->GetZelOid()), "Sales 1997");
 
   // A damaged archive is refused with its reason, and the store is left as it was.
   const std::string damaged = root_.WriteFile("damaged.arc", test::TempDir::ReadFile(archive).substr(0, 100));
