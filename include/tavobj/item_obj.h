@@ -133,10 +133,11 @@ class CItemObj : public CNodeObj {
   // The launch's choice of the next target to try, or null when every target was tried (or none
   // is left to draw). `tried` holds the ordinals tried so far in this launch, `current` the ordinal
   // tried last (-1 before the first), `last` the item's LastRunTarget as the launch began. Without
-  // load levelling the ordinals are taken in turn after `current`, wrapping to 0; with it one is
-  // drawn at random among the ordinals not tried yet, avoiding `last` - 1 while others remain.
-  // Ordinals that no target has are passed over. Each call ends after at most one pass over the
-  // ordinals in use, however many targets there are and whatever their ordinals.
+  // load levelling the ordinals are taken in turn after `current`, wrapping to the lowest; with it
+  // one is drawn at random among the ordinals of targets not tried yet, avoiding `last` - 1 while
+  // others remain. Ordinals that no target has are never chosen; of targets sharing an ordinal the
+  // first is the one tried. Each call costs one pass over the targets, whatever their number and
+  // ordinals, and the current ordinal becomes the one chosen.
   CTargetObj* GetRunTarget(std::vector<WORD>& tried, int& current, int& last);
   // The first target with `ordinal` when that ordinal is not in `tried` (it is then added to it);
   // null otherwise.
