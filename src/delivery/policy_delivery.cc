@@ -139,7 +139,8 @@ bool Undo(const JournalEntry& entry, PolicyChange* change) {
 
 std::string DescribeChange(const PolicyChange& change) {
   static const char* const kVerbs[] = {"set", "enforce", "restore", "remove", "remove key"};
-  std::string line = kVerbs[change.action];
+  std::string line = change.phase == PolicyChange::kPlanned ? "would " : "";
+  line += kVerbs[change.action];
   line += " ";
   line += CPolicyObj::RootKeyName(change.root);
   if (!change.sub_key.empty()) line += "\\" + change.sub_key;

@@ -56,6 +56,7 @@ struct PolicyChange {
 
 // One line that says what the change does, e.g.
 //   set HKEY_CURRENT_USER\Software\Tav [Mode] REG_DWORD (replaces a REG_SZ value)
+// and, for a planned change, what it would do ("would set ...").
 std::string DescribeChange(const PolicyChange& change);
 
 using PolicyObserver = std::function<void(const PolicyChange&)>;

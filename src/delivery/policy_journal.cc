@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "platform/settings.h"
 #include "tavobj/configuration_obj.h"
 #include "tavobj/platform/registry.h"
+#include "util/crc32.h"
 
 namespace delivery {
 namespace {
@@ -25,21 +25,6 @@ constexpr size_t kMaxSubKeySize = 64 * 1024;
 constexpr size_t kMaxJournalSize = 64u << 20;
 // The largest payload a valid record can have: every field at its bound.
 constexpr size_t kMaxPayloadSize = 1 + 4 + 4 + kMaxSubKeySize + 4 + kRegMaxValueNameLength + 1 + 4 + 4 + kRegMaxValueSize;
-
-std::uint32_t Crc32(const std::string& bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 void PutU32(std::string* out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out->push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -61,7 +46,7 @@ std::string EncodeRecord(const JournalEntry& entry) {
   PutBytes(&payload, entry.data);
   std::string record;
   PutU32(&record, static_cast<std::uint32_t>(payload.size()));
-  PutU32(&record, Crc32(payload));
+  PutU32(&record, util::Crc32(payload));
   return record + payload;
 }
 
@@ -135,7 +120,7 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
     if (size > bytes.size() - payload) break;  // cut short
     const bool last = payload + size == bytes.size();
     JournalEntry entry;
-    if (Crc32(bytes.substr(payload, size)) != crc) {
+    if (util::Crc32(std::string_view(bytes).substr(payload, size)) != crc) {
       if (last) break;  // the last record, torn as it was written
       *error = "damaged policy journal: bad checksum at offset " + std::to_string(at);
       return false;

@@ -23,11 +23,6 @@ constexpr const char kProgramsKey[] = "\\Programs";
 // keys expect it.
 constexpr long kGroupValueTag = 0x20040000;
 
-// Groups named Desktop or Personal are the user's own and are not delivered.
-bool IsUndeliveredName(const CString& name) {
-  return name.CompareNoCase(CStringExt(kDesktopGroupName, nullptr)) == 0 ||
-         name.CompareNoCase(CStringExt(kPersonalGroupName, nullptr)) == 0;
-}
 
 CStringExt DefaultRootKey() { return CStringExt(kProgramMenuKeyId, nullptr) + kProgramsKey; }
 
@@ -45,6 +40,17 @@ bool IsPlainFileName(const CString& name) {
 }
 
 }  // namespace
+
+namespace delivery {
+
+bool IsUndeliveredName(const CString& name) {
+  return name.CompareNoCase(CStringExt(kDesktopGroupName, nullptr)) == 0 ||
+         name.CompareNoCase(CStringExt(kPersonalGroupName, nullptr)) == 0;
+}
+
+}  // namespace delivery
+
+using delivery::IsUndeliveredName;
 
 int CConfigurationObj::PopulateStartMenu(const char* root) {
   const CStringExt key = root ? CStringExt(root) : DefaultRootKey();

@@ -3,8 +3,13 @@
 #define TAVOBJ_DELIVERY_START_MENU_FILES_H_
 
 class CNodeObj;
+class CString;
 
 namespace delivery {
+
+// True for the names of the groups that are the user's own and are not delivered, with everything
+// in them: "Desktop" and "Personal" (the module's strings), in any letter case.
+bool IsUndeliveredName(const CString& name);
 
 // Writes a smart-link file (".qsl" with `shared` non-zero, else ".qpl") for every item that
 // PopulateStartMenu delivers from `node` (a configuration, group or item): the items of a group go

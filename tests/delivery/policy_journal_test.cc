@@ -113,9 +113,9 @@ TEST_F(PolicyJournalTest, DryRunsChangeNothingAndSayWhatTheyWouldDo) {
   ASSERT_EQ(planned.size(), 6u);
   for (const PolicyChange& change : planned) EXPECT_EQ(change.phase, PolicyChange::kPlanned);
   EXPECT_EQ(delivery::DescribeChange(planned[0]),
-            "set HKEY_CURRENT_USER\\Software\\Tav Policies\\Existing [Mode] REG_SZ (replaces a REG_DWORD value)");
+            "would set HKEY_CURRENT_USER\\Software\\Tav Policies\\Existing [Mode] REG_SZ (replaces a REG_DWORD value)");
   EXPECT_EQ(delivery::DescribeChange(planned[1]),
-            "set HKEY_CURRENT_USER\\Software\\Tav Policies\\Existing [(default)] REG_SZ (new value)");
+            "would set HKEY_CURRENT_USER\\Software\\Tav Policies\\Existing [(default)] REG_SZ (new value)");
 
   ASSERT_TRUE(Apply(false));
   const Registry applied;

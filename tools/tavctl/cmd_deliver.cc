@@ -1,6 +1,7 @@
-// tavctl deliver FILE CONFIG [--folder DIR [--shared]]: delivers a configuration to the current
-// user's program menu (registry keys and registered smart links), or as smart-link files in DIR,
-// and prints what is there afterwards.
+// tavctl deliver FILE CONFIG [--folder DIR [--shared] | --xdg [--dry-run]]: delivers a
+// configuration to the current user's program menu (registry keys and registered smart links), as
+// smart-link files in DIR, or to the freedesktop application menu, and prints what is there
+// afterwards (for --xdg: each file written or removed; with --dry-run, what would be).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "command.h"
 #include "components/smart_link.h"
 #include "delivery/start_menu_files.h"
+#include "delivery/xdg_menu.h"
 #include "platform/path_map.h"
 #include "registry_report.h"
 #include "config_store.h"
@@ -45,21 +47,41 @@ void PrintFiles(const char* folder) {
   for (const std::string& file : files) std::printf("  %s\n", file.c_str());
 }
 
+void PrintXdgChange(const delivery::XdgChange& change) {
+  std::printf("%s\n", delivery::DescribeXdgChange(change).c_str());
+}
+
+int DeliverXdg(CConfigurationObj* config, bool dry_run) {
+  delivery::XdgFolders folders;
+  std::string error;
+  if (!delivery::XdgFolders::FromEnvironment(&folders, &error) ||
+      !delivery::DeliverXdgMenu(config, folders, dry_run, PrintXdgChange, &error)) {
+    std::fprintf(stderr, "tavctl deliver: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int Run(const std::vector<const char*>& args) {
   const char* folder = nullptr;
   int shared = 0;
+  bool xdg = false, dry_run = false;
   std::vector<const char*> positional;
   for (size_t n = 0; n < args.size(); ++n) {
     if (std::strcmp(args[n], "--folder") == 0 && n + 1 < args.size()) {
       folder = args[++n];
     } else if (std::strcmp(args[n], "--shared") == 0) {
       shared = 1;
+    } else if (std::strcmp(args[n], "--xdg") == 0) {
+      xdg = true;
+    } else if (std::strcmp(args[n], "--dry-run") == 0) {
+      dry_run = true;
     } else {
       positional.push_back(args[n]);
     }
   }
-  if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: tavctl deliver FILE CONFIG [--folder DIR [--shared]]\n");
+  if (positional.size() != 2 || (xdg && folder) || (dry_run && !xdg)) {
+    std::fprintf(stderr, "usage: tavctl deliver FILE CONFIG [--folder DIR [--shared] | --xdg [--dry-run]]\n");
     return 2;
   }
   CTavDatabase database;
@@ -70,7 +92,10 @@ int Run(const std::vector<const char*>& args) {
   config->Restore(&database, id);
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
-  if (folder) {
+  int code = 0;
+  if (xdg) {
+    code = DeliverXdg(config.get(), dry_run);
+  } else if (folder) {
     const int items = delivery::WriteStartMenuFiles(config.get(), folder, shared);
     std::printf("%d smart links written to %s\n", items, folder);
     PrintFiles(folder);
@@ -79,11 +104,13 @@ int Run(const std::vector<const char*>& args) {
     PrintKey((CStringExt(kProgramMenuKeyId, nullptr) + "\\Programs").str());
   }
   CoUninitialize();
-  return 0;
+  return code;
 }
 
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("deliver", "FILE CONFIG [--folder DIR [--shared]]  deliver a configuration to the program menu",
+TAVCTL_COMMAND("deliver",
+               "FILE CONFIG [--folder DIR [--shared] | --xdg [--dry-run]]  deliver a configuration to the program "
+               "menu, as smart-link files, or to the freedesktop menu",
                tavctl::Run);

@@ -19,8 +19,7 @@ constexpr char kUsage[] = "usage: tavctl policy apply|revert STORE CONFIG [--dry
 
 void PrintChange(const delivery::PolicyChange& change) {
   if (change.phase == delivery::PolicyChange::kJournaled) return;
-  const char* prefix = change.phase == delivery::PolicyChange::kPlanned ? "would " : "";
-  std::printf("%s%s\n", prefix, delivery::DescribeChange(change).c_str());
+  std::printf("%s\n", delivery::DescribeChange(change).c_str());
 }
 
 int RunPolicy(const std::vector<const char*>& args) {
