@@ -165,6 +165,34 @@ TEST_F(XdgMenuTest, EntriesAndMenuPassTheValidatorsAndKeepTheConfigurationsOrder
   EXPECT_NE(text.find("<Directory>tav-Sales-Office-10.directory</Directory>"), std::string::npos);
 }
 
+// GNOME's menu library, run by Debian's own Python, reads the delivery the way a desktop shows it:
+// every delivered group a submenu and every item an entry, in the configuration's order, nothing
+// dropped (the top level is the desktop's own and sorted by it).
+TEST_F(XdgMenuTest, ADesktopMenuReaderSeesTheConfigurationAsItIs) {
+  if (std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"GMenu\", \"3.0\")' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "GNOME's menu library is missing (Debian: python3-gi, gir1.2-gmenu-3.0)";
+  }
+  Deliver(false);
+  // A main menu of the test's own that merges the user's applications-merged folder, and no
+  // system folders.
+  const std::string main_menu = root_.WriteFile(
+      "home/config/menus/applications.menu",
+      "<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/><DefaultMergeDirs/></Menu>\n");
+  const std::string command = "env XDG_DATA_HOME='" + folders_.data_home + "' XDG_CONFIG_HOME='" +
+                              folders_.config_home + "' XDG_DATA_DIRS=/nonexistent XDG_CONFIG_DIRS=/nonexistent " +
+                              "/usr/bin/python3 '" + TAVOBJ_TEST_DATA_DIR + "/../support/menu_reader.py' '" + main_menu +
+                              "'";
+  std::string output;
+  ASSERT_EQ(RunTool(command, root_.File("menu.txt"), &output), 0) << output;
+  EXPECT_EQ(output,
+            "menu Office\n"
+            "  entry tav-Sales-Editor-11.desktop Editor\n"
+            "  menu Tools\n"
+            "    entry tav-Sales-Calc-13.desktop Calc\n"
+            "  entry tav-Sales-Viewer-14.desktop Viewer\n"
+            "entry tav-Sales-Top-19.desktop Top\n");
+}
+
 TEST_F(XdgMenuTest, ADeliveryReplacesExactlyItsOwnSetAndUndeliveryLeavesTheFoldersAsTheyWere) {
   const Tree before = Folders();
   Deliver(false);

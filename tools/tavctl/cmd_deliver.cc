@@ -86,10 +86,8 @@ int Run(const std::vector<const char*>& args) {
   }
   CTavDatabase database;
   if (!OpenConfigStore(positional[0], StoreAccess::kRead, &database)) return 1;
-  const DWORD id = FindConfiguration(&database, positional[1]);
-  if (id == kUnassignedId) return 1;
-  auto config = std::make_unique<CConfigurationObj>();
-  config->Restore(&database, id);
+  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, positional[1]);
+  if (!config) return 1;
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
   int code = 0;

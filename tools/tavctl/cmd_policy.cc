@@ -3,6 +3,7 @@
 // recorded. With --dry-run both say what they would change and change nothing.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,23 +41,16 @@ int RunPolicy(const std::vector<const char*>& args) {
   }
   CTavDatabase database;
   if (!OpenConfigStore(words[1], StoreAccess::kRead, &database)) return 1;
-  const DWORD id = FindConfiguration(&database, words[2]);
-  if (id == kUnassignedId) return 1;
-  CConfigurationObj config;
-  config.Restore(&database, id);
-  if (!config.IsValid()) {
-    std::fprintf(stderr, "tavctl policy: cannot restore the configuration %u: %s (status %u)\n", id,
-                 ZDBStatusText(database.GetLastError()), database.GetLastError());
-    return 1;
-  }
-  const std::string journal = delivery::PolicyJournalPath(config);
+  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, words[2]);
+  if (!config) return 1;
+  const std::string journal = delivery::PolicyJournalPath(*config);
   if (journal.empty()) {
     std::fprintf(stderr, "tavctl policy: no folder for the policy journal\n");
     return 1;
   }
   std::string error;
   CoInitialize(nullptr);
-  const bool ok = apply ? delivery::ApplyPolicies(&config, journal, dry_run, PrintChange, &error)
+  const bool ok = apply ? delivery::ApplyPolicies(config.get(), journal, dry_run, PrintChange, &error)
                         : delivery::RevertPolicies(journal, dry_run, PrintChange, &error);
   CoUninitialize();
   if (!ok) {

@@ -2,6 +2,7 @@
 // configuration from the freedesktop application menu, and nothing else.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,11 @@ int Run(const std::vector<const char*>& args) {
   }
   CTavDatabase database;
   if (!OpenConfigStore(positional[0], StoreAccess::kRead, &database)) return 1;
-  const DWORD id = FindConfiguration(&database, positional[1]);
-  if (id == kUnassignedId) return 1;
-  CConfigurationObj config;
-  config.Restore(&database, id);
+  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, positional[1]);
+  if (!config) return 1;
   std::string error;
   const bool ok = delivery::UndeliverXdgMenu(
-      config.GetName().str(), dry_run,
+      config->GetName().str(), dry_run,
       [](const delivery::XdgChange& change) {
         std::printf("%s\n", delivery::DescribeXdgChange(change).c_str());
       },
