@@ -467,7 +467,7 @@ bool DeliverXdgMenu(CConfigurationObj* config, const XdgFolders& folders, bool d
     if (result == 0) done.files.push_back(file);
     else ++failed;
     Tell(observer, XdgChange::kWrite, result ? XdgChange::kFailed : XdgChange::kDone, file.Path(),
-         result == EEXIST ? "a file that this delivery did not write is there" : result ? std::strerror(result) : "");
+         result == EEXIST ? "something this delivery did not write is there" : result ? std::strerror(result) : "");
   }
   for (const FileEntry& file : old.files) {
     if (Contains(plan.files, file)) continue;

@@ -21,11 +21,7 @@ namespace {
 using delivery::JournalEntry;
 using delivery::PolicyChange;
 
-struct Registry {
-  test::RegistrySnapshot user = test::SnapshotRegistry(HKEY_CURRENT_USER);
-  test::RegistrySnapshot machine = test::SnapshotRegistry(HKEY_LOCAL_MACHINE);
-  bool operator==(const Registry&) const = default;
-};
+using Registry = test::PolicyHives;
 
 class PolicyJournalTest : public test::PlatformTest {
  protected:

@@ -36,6 +36,13 @@ LONG SetRegistryValue(HKEY root, const std::string& sub_key, const char* name, D
 using RegistrySnapshot = std::map<std::string, RegistryValue>;
 RegistrySnapshot SnapshotRegistry(HKEY root);
 
+// The two hives that policies write, as they are when the object is made.
+struct PolicyHives {
+  RegistrySnapshot user = SnapshotRegistry(HKEY_CURRENT_USER);
+  RegistrySnapshot machine = SnapshotRegistry(HKEY_LOCAL_MACHINE);
+  bool operator==(const PolicyHives&) const = default;
+};
+
 // True when root\sub_key opens.
 bool RegistryKeyExists(HKEY root, const std::string& sub_key);
 

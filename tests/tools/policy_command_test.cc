@@ -15,11 +15,7 @@
 
 namespace {
 
-struct Registry {
-  test::RegistrySnapshot user = test::SnapshotRegistry(HKEY_CURRENT_USER);
-  test::RegistrySnapshot machine = test::SnapshotRegistry(HKEY_LOCAL_MACHINE);
-  bool operator==(const Registry&) const = default;
-};
+using Registry = test::PolicyHives;
 
 class PolicyCommandTest : public test::ModelStoreTest {
  protected:
