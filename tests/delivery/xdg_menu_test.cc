@@ -14,6 +14,7 @@
 
 #include "components/smart_link.h"
 #include "delivery/xdg_menu.h"
+#include "support/echo_record.h"
 #include "support/temp_dir.h"
 #include "tavobj/configuration_obj.h"
 #include "tavobj/item_obj.h"
@@ -191,6 +192,23 @@ TEST_F(XdgMenuTest, ADesktopMenuReaderSeesTheConfigurationAsItIs) {
             "    entry tav-Sales-Calc-13.desktop Calc\n"
             "  entry tav-Sales-Viewer-14.desktop Viewer\n"
             "entry tav-Sales-Top-19.desktop Top\n");
+}
+
+// The desktop's own launcher starts a delivered entry, headless, with exactly the item's arguments.
+TEST_F(XdgMenuTest, TheDesktopsLauncherStartsAnEntryWithTheItemsArguments) {
+  if (::access("/usr/bin/gio", X_OK) != 0) GTEST_SKIP() << "gio is missing (Debian: libglib2.0-bin)";
+  CItemObj* echo = MakeItem(&config_, "Echo", 30, test::TestProgramPath("echo_args").c_str());
+  echo->m_Arguments = "-a \"b c\" 50%";
+  Deliver(false);
+  test::EchoFile record_file(root_.File("echo"));
+  std::string output;
+  ASSERT_EQ(RunTool("gio launch '" + Data("applications/tav-Sales/Echo-30.desktop") + "'", root_.File("gio.txt"),
+                    &output),
+            0)
+      << output;
+  test::EchoRecord record;
+  ASSERT_TRUE(record_file.Wait(&record));
+  EXPECT_EQ(record.argv, (std::vector<std::string>{test::TestProgramPath("echo_args"), "-a", "b c", "50%"}));
 }
 
 TEST_F(XdgMenuTest, ADeliveryReplacesExactlyItsOwnSetAndUndeliveryLeavesTheFoldersAsTheyWere) {
