@@ -312,6 +312,29 @@ TEST_P(EngineCursorTest, UniqueIdsStartAtOneAndMovePastWrittenIds) {
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 1u);
 }
 
+// Many ids under one lock, ids written among them and ids of a caller transaction rolled back: what
+// the store hands out next, in this handle and in another after the lock, follows on without a gap.
+TEST_P(EngineCursorTest, UniqueIdsTakenUnderALockFollowOnExactly) {
+  ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
+  for (DWORD expected = 1; expected <= 100; ++expected) ASSERT_EQ(ZDBUniqueIDGet(handle_), expected);
+  ASSERT_EQ(test::AddPerson(handle_, 110, 0, "a little ahead"), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(handle_), 111u);
+  ASSERT_EQ(test::AddPerson(handle_, 1000, 0, "far ahead"), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(handle_), 1001u);
+  ASSERT_EQ(ZDBTransactionBegin(handle_), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(handle_), 1002u);
+  EXPECT_EQ(ZDBUniqueIDGet(handle_), 1003u);
+  ASSERT_EQ(ZDBTransactionEnd(handle_, 0), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(handle_), 1002u);
+  ASSERT_EQ(ZDBFileUnlock(handle_), kZdbOk);
+
+  ZELDB* other = ZDBInit(0, location_.Path().c_str(), 0, kZdbInterfaceVersion);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(SchmSetCurrentTbl(other, "People", 0), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(other), 1003u);
+  ZDBDone(other);
+}
+
 TEST_P(EngineCursorTest, ExhaustedCounterTakesTheLowestFreeId) {
   ASSERT_EQ(test::AddPerson(handle_, 1, 0, "one"), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle_, 2, 0, "two"), kZdbOk);

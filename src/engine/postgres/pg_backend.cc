@@ -1,5 +1,6 @@
 #include "engine/postgres/pg_backend.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/catalogue.h"
@@ -110,6 +111,7 @@ WORD PostgresBackend::Open(DWORD flags) {
 void PostgresBackend::Close() {
   connection_.Close();  // the server ends the session's transaction and its locks
   prepared_.clear();
+  id_blocks_.clear();
 }
 
 WORD PostgresBackend::SetUpSession() {
@@ -247,8 +249,9 @@ WORD PostgresBackend::Begin(TransactionKind kind) {
 }
 
 WORD PostgresBackend::Commit() {
+  WORD status = GiveBackIds();
   Result result;
-  WORD status = connection_.Exec("COMMIT", &result);
+  if (status == kZdbOk) status = connection_.Exec("COMMIT", &result);
   // A transaction that failed part-way answers COMMIT with ROLLBACK: none of its work is kept.
   if (status == kZdbOk && std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) status = kZdbCommitFailed;
   if (status != kZdbOk) Rollback();
@@ -256,12 +259,21 @@ WORD PostgresBackend::Commit() {
 }
 
 WORD PostgresBackend::Rollback() {
+  id_blocks_.clear();
   if (connection_.lost()) return kZdbConnectionLost;
   return connection_.transaction_status() == PQTRANS_IDLE ? kZdbOk : connection_.Exec("ROLLBACK");
 }
 
 WORD PostgresBackend::Step(Savepoint savepoint, SavepointStep step) {
-  return connection_.Exec(SavepointSql(savepoint, step));
+  // Identifiers taken after a savepoint go back with it when it is rolled back: it is set on the
+  // counters as they stand, and rolling back to it undoes the blocks taken since.
+  if (step == SavepointStep::kSet) {
+    const WORD status = GiveBackIds();
+    if (status != kZdbOk) return status;
+  }
+  const WORD status = connection_.Exec(SavepointSql(savepoint, step));
+  if (step == SavepointStep::kRollBackTo) id_blocks_.clear();
+  return status;
 }
 
 WORD PostgresBackend::RunOnce(const std::string& sql, Parameters& parameters, Result* result) {
@@ -433,6 +445,7 @@ WORD PostgresBackend::Insert(const TableView& view, std::int64_t* position) {
   if (status != kZdbOk) return status;
   if (result.rows() == 0) return kZdbDuplicateKey;  // ON CONFLICT DO NOTHING wrote nothing
   *position = result.Integer(0, 0);
+  NoteWrittenId(view);
   return kZdbOk;
 }
 
@@ -445,7 +458,11 @@ WORD PostgresBackend::Update(const TableView& view, std::int64_t position) {
   Result result;
   WORD status = RunStatement(StatementKey(StatementKind::kUpdate, table.number),
                              [&] { return UpdateRowSql(address_.schema, table); }, parameters_, &result);
-  if (status != kZdbOk || result.rows() == 1) return status;
+  if (status != kZdbOk) return status;
+  if (result.rows() == 1) {
+    NoteWrittenId(view);
+    return kZdbOk;
+  }
   // Nothing was written: the record is gone, or a unique key of it is another record's.
   parameters_.Clear();
   parameters_.AddInteger(position);
@@ -479,15 +496,56 @@ WORD PostgresBackend::Count(const TableDef& table, std::int64_t* count) {
 }
 
 WORD PostgresBackend::TakeId(const TableDef& table, DWORD* id) {
-  parameters_.Clear();
-  parameters_.AddInteger(table.number);
-  Result result;
-  WORD status = RunStatement(StatementKey(StatementKind::kTakeId), [&] { return TakeIdSql(address_.schema); },
-                             parameters_, &result);
-  if (status != kZdbOk) return status;
-  if (result.rows() == 0) return kZdbEndOfTable;
-  *id = static_cast<DWORD>(result.Integer(0, 0));
+  IdBlock& block = id_blocks_[table.number];
+  if (block.next == block.end) {
+    // Used up (the server's counter stands right after it): the next block, twice as large.
+    const int size = block.size == 0 ? 1 : std::min(2 * block.size, kMaxIdBlock);
+    parameters_.Clear();
+    parameters_.AddInteger(table.number);
+    parameters_.AddInteger(size);
+    Result result;
+    WORD status = RunStatement(StatementKey(StatementKind::kTakeIds), [&] { return TakeIdsSql(address_.schema); },
+                               parameters_, &result);
+    if (status == kZdbOk && result.rows() == 0) status = kZdbEndOfTable;
+    if (status != kZdbOk) {
+      id_blocks_.erase(table.number);
+      return status;
+    }
+    block = {result.Integer(0, 0), result.Integer(0, 1), size};
+  }
+  *id = static_cast<DWORD>(block.next++);
   return kZdbOk;
+}
+
+WORD PostgresBackend::GiveBackIds() {
+  WORD status = kZdbOk;
+  for (const auto& [number, block] : id_blocks_) {
+    if (status != kZdbOk || block.next == block.end) continue;
+    parameters_.Clear();
+    parameters_.AddInteger(number);
+    parameters_.AddInteger(block.next);
+    parameters_.AddInteger(block.end);
+    Result result;
+    status = RunStatement(StatementKey(StatementKind::kGiveBackIds),
+                          [&] { return GiveBackIdsSql(address_.schema); }, parameters_, &result);
+  }
+  id_blocks_.clear();
+  return status;
+}
+
+void PostgresBackend::NoteWrittenId(const TableView& view) {
+  const TableDef& table = view.table();
+  if (table.id_field < 0) return;
+  auto found = id_blocks_.find(table.number);
+  if (found == id_blocks_.end()) return;
+  const std::int64_t id = view.FieldValue(static_cast<DWORD>(table.id_field)).integer;
+  IdBlock& block = found->second;
+  if (id < block.next || id > 4294967294) return;  // the counter stays (see WithCounter in pg_sql.cc)
+  if (id < block.end) {
+    block.next = id + 1;
+  } else {
+    id_blocks_.erase(found);  // the server's counter is past the block, where it belongs
+  }
 }
 
 WORD PostgresBackend::LowestFreeId(const TableDef& table, DWORD* id) {
@@ -506,11 +564,13 @@ WORD PostgresBackend::LowestFreeId(const TableDef& table, DWORD* id) {
 }
 
 WORD PostgresBackend::ReadIdCounter(const TableDef& table, std::int64_t* next) {
+  WORD status = GiveBackIds();
+  if (status != kZdbOk) return status;
   parameters_.Clear();
   parameters_.AddInteger(table.number);
   Result result;
-  WORD status = RunStatement(StatementKey(StatementKind::kReadCounter),
-                             [&] { return ReadIdCounterSql(address_.schema); }, parameters_, &result);
+  status = RunStatement(StatementKey(StatementKind::kReadCounter),
+                        [&] { return ReadIdCounterSql(address_.schema); }, parameters_, &result);
   if (status != kZdbOk) return status;
   if (result.rows() != 1) return kZdbDamaged;
   *next = result.Integer(0, 0);
@@ -518,6 +578,8 @@ WORD PostgresBackend::ReadIdCounter(const TableDef& table, std::int64_t* next) {
 }
 
 WORD PostgresBackend::SetIdCounter(const TableDef& table, std::int64_t next) {
+  const WORD status = GiveBackIds();
+  if (status != kZdbOk) return status;
   parameters_.Clear();
   parameters_.AddInteger(table.number);
   parameters_.AddInteger(next);

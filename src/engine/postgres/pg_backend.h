@@ -81,6 +81,25 @@ class PostgresBackend : public Backend {
   // Binds the view's fields as $1..$n.
   void AddFields(const TableView& view, Parameters* parameters) const;
 
+  // Identifiers are taken from the server in blocks while a write transaction lasts, so that taking
+  // many of them (the append of a whole configuration) does not rewrite a counter row once for
+  // each: a row rewritten thousands of times in one transaction grows a chain of row versions that
+  // every later read of the row walks. A block is what is left, [next, end), of the identifiers
+  // taken from a table's counter, which stands at `end` on the server. Blocks grow from one
+  // identifier to kMaxIdBlock. What is left of them goes back (the counter set to `next`) before
+  // the transaction commits, before a savepoint is set, and before a counter is read or set; a
+  // rollback drops them with what the server undoes.
+  struct IdBlock {
+    std::int64_t next = 0;
+    std::int64_t end = 0;
+    int size = 0;
+  };
+  static constexpr int kMaxIdBlock = 64;
+  WORD GiveBackIds();
+  // After `view`'s record was written: an identifier inside a block moves the block past it, as
+  // the write's statement moves the server's counter past one beyond the block.
+  void NoteWrittenId(const TableView& view);
+
   ServerAddress address_;
   Connection connection_;
   bool read_only_ = false;
@@ -90,6 +109,7 @@ class PostgresBackend : public Backend {
   std::int64_t open_lock_key_ = 0;
   std::unordered_map<std::uint64_t, std::string> prepared_;  // statement key -> prepared name
   std::unordered_map<DWORD, std::vector<Oid>> row_types_;    // by table number
+  std::unordered_map<DWORD, IdBlock> id_blocks_;             // by table number
   Parameters parameters_;
 };
 
@@ -102,7 +122,8 @@ enum class StatementKind : std::uint64_t {
   kRowExists,
   kDelete,
   kCount,
-  kTakeId,
+  kTakeIds,
+  kGiveBackIds,
   kReadCounter,
   kSetCounter,
   kLowestFreeId,

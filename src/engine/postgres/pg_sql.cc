@@ -232,9 +232,16 @@ std::string CountRowsSql(const std::string& schema, const TableDef& table) {
   return "SELECT count(*) FROM " + TableName(schema, table.number);
 }
 
-std::string TakeIdSql(const std::string& schema) {
-  return "UPDATE " + Catalogue(schema, "zel_tables") +
-         " SET next_id = next_id + 1 WHERE number = $1 AND next_id BETWEEN 1 AND 4294967294 RETURNING next_id - 1";
+std::string TakeIdsSql(const std::string& schema) {
+  const std::string tables = Catalogue(schema, "zel_tables");
+  return "WITH counter AS (SELECT next_id FROM " + tables +
+         " WHERE number = $1 AND next_id BETWEEN 1 AND 4294967294) UPDATE " + tables +
+         " t SET next_id = LEAST(counter.next_id + $2, 4294967295) FROM counter WHERE t.number = $1"
+         " RETURNING counter.next_id, t.next_id";
+}
+
+std::string GiveBackIdsSql(const std::string& schema) {
+  return "UPDATE " + Catalogue(schema, "zel_tables") + " SET next_id = $2 WHERE number = $1 AND next_id = $3";
 }
 
 std::string ReadIdCounterSql(const std::string& schema) {

@@ -83,9 +83,12 @@ std::string UpdateRowSql(const std::string& schema, const TableDef& table);
 std::string RowExistsSql(const std::string& schema, const TableDef& table);  // $1 the position
 std::string DeleteRowSql(const std::string& schema, const TableDef& table);  // $1 the position
 std::string CountRowsSql(const std::string& schema, const TableDef& table);
-// The identifier counter of a table ($1 the table number): take one (returns it; no row when the
-// counter has run out), read it, set it ($2 the next identifier).
-std::string TakeIdSql(const std::string& schema);
+// The identifier counter of a table ($1 the table number): take a block of at most $2 identifiers
+// (returns the first and the counter after the block; no row when the counter has run out), give
+// back the end of a block ($2 the counter to put back while it still stands at $3, the block's
+// end), read it, set it ($2 the next identifier).
+std::string TakeIdsSql(const std::string& schema);
+std::string GiveBackIdsSql(const std::string& schema);
 std::string ReadIdCounterSql(const std::string& schema);
 std::string SetIdCounterSql(const std::string& schema);
 // The lowest identifier from 1 that no record of the table holds in its identifier field.
