@@ -24,6 +24,13 @@ void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, 
   }
   DWORD count = 0;
   archive >> count;
+  // What AddListItem does, in time linear in the size of the archive, which is outside input: an
+  // element archived without an ordinal takes the largest ordinal of the list so far plus one (kept
+  // as the list grows, not found by a walk of the list each time), and only the element itself is
+  // linked to its holder, because its own subtree points to it already and holds no configuration
+  // link unless the holder has one (a configuration, whose load relinks the whole tree at its end).
+  bool empty = list->IsEmpty();
+  WORD largest = empty ? 0 : static_cast<WORD>(CBrowsableObj::GetNextOrdinal(list) - 1);
   for (DWORD i = 0; i < count; ++i) {
     CObject* element = archive.ReadObject(element_class);
     if (element == nullptr) throw CArchiveException(CArchiveException::badClass);
@@ -31,7 +38,13 @@ void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, 
       delete element;
       throw CArchiveException(CArchiveException::badClass);
     }
-    owner->AddListItem(list, static_cast<CBrowsableObj*>(element));
+    auto* object = static_cast<CBrowsableObj*>(element);
+    if (object->GetOrdinal() == kUnassignedOrdinal) object->SetOrdinal(empty ? 0 : static_cast<WORD>(largest + 1));
+    if (empty || object->GetOrdinal() > largest) largest = object->GetOrdinal();
+    empty = false;
+    object->SetParent(owner);
+    if (object->GetConfig() != owner->GetConfig()) object->SetConfig(owner->GetConfig());
+    list->AddTail(object);
   }
 }
 

@@ -23,7 +23,7 @@ void AddCopies(CBrowsableObj* owner, CObList* list, const CObList& source) {
 CBrowsableObj* TakeById(CObList* list, DWORD id);
 
 // Writes `list` (count, then each object with its class tag) or reads it back into `owner`'s
-// list through AddListItem. Every element read must be of `element_class` (or derived from it) and,
+// list as AddListItem would add them (in time linear in the archive's size). Every element read must be of `element_class` (or derived from it) and,
 // when `refused_class` is given, not of that one; anything else (another class, a null) throws
 // CArchiveException and the elements read so far stay in the list, owned by `owner`.
 void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, const CRuntimeClass* element_class,

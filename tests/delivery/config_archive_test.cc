@@ -95,6 +95,40 @@ TEST_F(ConfigArchiveTest, ArchivesCutAtEveryByteOrWithAFlippedBitNeverLoadAsAWho
   EXPECT_GT(refused, 0);
 }
 
+// The ordinals of the targets of the item named `name`.
+std::vector<int> TargetOrdinals(CConfigurationObj& config, const char* name) {
+  std::vector<int> ordinals;
+  CObList* targets = config.Find(name, RUNTIME_CLASS(CItemObj))->GetTargets();
+  for (POSITION position = targets->GetHeadPosition(); position;) {
+    ordinals.push_back(static_cast<CBrowsableObj*>(targets->GetNext(position))->GetOrdinal());
+  }
+  return ordinals;
+}
+
+TEST_F(ConfigArchiveTest, ElementsArchivedWithoutAnOrdinalTakeTheNextOneOfTheirList) {
+  CConfigurationObj config;
+  config.SetName("Ordinals");
+  const std::vector<std::pair<const char*, std::vector<WORD>>> items = {
+      {"After five", {5, kUnassignedOrdinal, kUnassignedOrdinal}},
+      {"First none", {kUnassignedOrdinal, 3, kUnassignedOrdinal}},
+  };
+  for (const auto& [name, ordinals] : items) {
+    auto* item = new CItemObj(name, nullptr);
+    config.AddNode(item);
+    for (WORD ordinal : ordinals) {
+      auto* target = new CTargetObj("/usr/bin/env", nullptr);
+      item->AddTarget(target);
+      target->SetOrdinal(ordinal);
+    }
+  }
+  CString error;
+  std::unique_ptr<CConfigurationObj> loaded = Load(ArchiveOf(config), &error);
+  ASSERT_TRUE(loaded) << error.c_str();
+  EXPECT_EQ(TargetOrdinals(*loaded, "After five"), (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(TargetOrdinals(*loaded, "First none"), (std::vector<int>{0, 3, 4}));
+  EXPECT_TRUE(test::TreeLinksAreSound(loaded.get(), loaded.get()));
+}
+
 // An archive of `config` with `change` applied to its bytes.
 std::vector<BYTE> Changed(CConfigurationObj& config, void (*change)(std::vector<BYTE>*)) {
   std::vector<BYTE> bytes = ArchiveOf(config);
