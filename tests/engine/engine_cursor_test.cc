@@ -167,7 +167,9 @@ TEST_P(EngineCursorTest, WalksUnderALockSeeWritesMadeOnTheWay) {
   for (WORD status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipFirst); status == kZdbOk;
        status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext)) {
     seen.push_back(GetLong(handle_, kId));
-    if (seen.size() == 2) ASSERT_EQ(test::AddPerson(other, 7, 1, "late"), kZdbOk);  // after 4 and 6
+    if (seen.size() == 2) {  // after 4 and 6
+      ASSERT_EQ(test::AddPerson(other, 7, 1, "late"), kZdbOk);
+    }
     if (seen.size() == 4) {  // on 1: delete 3, the next one ahead
       ASSERT_EQ(FindLong(other, kPeopleById, 3), kZdbOk);
       ASSERT_EQ(ZDBRecordDelete(other), kZdbOk);
