@@ -11,6 +11,9 @@
 #ifndef TAVOBJ_ZEL_RECORDSET_H_
 #define TAVOBJ_ZEL_RECORDSET_H_
 
+#include <utility>
+#include <vector>
+
 #include "tavobj/engine/zeldb.h"
 #include "tavobj/platform/cstring.h"
 #include "tavobj/platform/object.h"
@@ -79,7 +82,8 @@ class CZelRecordset : public CObject {
 
   void InitRecord();
 
-  // The information of one field; a failed lookup by name leaves an empty record.
+  // The information of one field; a failed lookup by name leaves an empty record. Lookups by name
+  // go through the names of the cursor's current table, read once per table.
   int GetFieldInfo(UINT fieldNumber, CZelFieldInfo& info);
   int GetFieldInfo(const char* fieldName, CZelFieldInfo& info);
   CZelFieldInfo GetFieldInfo(const char* fieldName);
@@ -122,8 +126,16 @@ class CZelRecordset : public CObject {
  private:
   // One engine skip in the current index; the status, kept as the last error.
   int Skip(int mode);
+  // The number of the field named `fieldName` in the cursor's current table, or -1.
+  long FieldNumber(const char* fieldName);
 
   bool m_bHoldsPrimaryCursor = false;  // this recordset took the database's own handle
+  // The field names of the table that m_pNamesOf names (the cursor's lpszTableName when they were
+  // read; a cursor that moves to another table shows another name), and the field numbers of the
+  // name pointers asked for so far (callers pass the same constants again and again).
+  std::vector<CString> m_FieldNames;
+  std::vector<std::pair<const char*, long>> m_FieldsByPointer;
+  const char* m_pNamesOf = nullptr;
 };
 
 #endif  // TAVOBJ_ZEL_RECORDSET_H_

@@ -110,6 +110,13 @@ void TableView::ClearBuffers() {
   for (auto& info : fields_) info.dwDataLen = info.dwBufSize;
 }
 
+bool TableView::KeepsId() const {
+  if (table_->id_field < 0 || place_ != Place::kOnRecord) return false;
+  const DWORD field = static_cast<DWORD>(table_->id_field);
+  const StoredValue& stored = key(field);
+  return stored.kind == ValueKind::kInteger && stored.integer == static_cast<std::int64_t>(IntegerInBuffer(field));
+}
+
 ValueView TableView::FieldValue(DWORD field) const {
   const tagSCHMFLDINFO& info = fields_[field];
   const BYTE* buffer = buffers_.get() + offsets_[field];

@@ -54,6 +54,9 @@ class TableView {
   WORD KeyFromCaller(DWORD field, const void* key, DWORD length, StoredValue* value) const;
   // The value of an integer field in the buffers.
   DWORD IntegerInBuffer(DWORD field) const;
+  // True when the table has an identifier field and the buffers hold the identifier of the current
+  // record (as it was read or last written).
+  bool KeepsId() const;
 
   // What the saved copy was read under (see Store::ChangeStamp); 0 when there is none.
   std::uint64_t saved_stamp = 0;

@@ -175,13 +175,41 @@ int CZelRecordset::GetFieldInfo(UINT fieldNumber, CZelFieldInfo& info) {
   return m_wLastError == 0;
 }
 
-int CZelRecordset::GetFieldInfo(const char* fieldName, CZelFieldInfo& info) {
-  if (fieldName) {
-    const DWORD count = GetNumFlds();
-    for (DWORD field = 0; field < count; ++field) {
-      if (!GetFieldInfo(field, info)) break;
-      if (info.lpszName && std::strcmp(info.lpszName, fieldName) == 0) return 1;
+long CZelRecordset::FieldNumber(const char* fieldName) {
+  constexpr size_t kMostPointers = 64;  // beyond this, callers build names: start the list again
+  const DWORD count = GetNumFlds();
+  if (m_pNamesOf != m_pCursor->lpszTableName || m_FieldNames.size() != count) {
+    m_FieldNames.clear();
+    m_FieldsByPointer.clear();
+    CZelFieldInfo info;
+    for (DWORD field = 0; field < count && GetFieldInfo(field, info); ++field) {
+      m_FieldNames.emplace_back(info.lpszName ? info.lpszName : "");
     }
+    m_pNamesOf = m_FieldNames.size() == count ? m_pCursor->lpszTableName : nullptr;
+  }
+  for (const auto& [pointer, field] : m_FieldsByPointer) {
+    if (pointer == fieldName) return field;
+  }
+  for (size_t field = 0; field < m_FieldNames.size(); ++field) {
+    if (std::strcmp(m_FieldNames[field].c_str(), fieldName) != 0) continue;
+    if (m_FieldsByPointer.size() == kMostPointers) m_FieldsByPointer.clear();
+    m_FieldsByPointer.emplace_back(fieldName, static_cast<long>(field));
+    return static_cast<long>(field);
+  }
+  return -1;
+}
+
+int CZelRecordset::GetFieldInfo(const char* fieldName, CZelFieldInfo& info) {
+  // The engine's own record of the field says whether the names read earlier still hold; when
+  // they do not, they are read again once.
+  for (int attempt = 0; fieldName && IsOpen() && attempt < 2; ++attempt) {
+    const long field = FieldNumber(fieldName);
+    if (field < 0 && attempt == 0 && m_pNamesOf) break;  // the names are current: there is none
+    if (field >= 0 && GetFieldInfo(static_cast<UINT>(field), info) && info.lpszName &&
+        std::strcmp(info.lpszName, fieldName) == 0) {
+      return 1;
+    }
+    m_pNamesOf = nullptr;
   }
   info = CZelFieldInfo();
   return 0;

@@ -327,6 +327,9 @@ WORD SqliteBackend::Update(const TableView& view, std::int64_t position) {
   WORD status = kZdbOk;
   sqlite3_stmt* update = TableStatement(view.table(), TableQuery::kUpdate, &status);
   if (!update) return status;
+  // A record that keeps its identifier needs no move of the counter (the identifier was noted when
+  // it was written), and so no savepoint around the one statement: most rewrites are such.
+  const bool note_id = view.table().id_field >= 0 && !view.KeepsId();
   auto write = [&]() -> WORD {
     StatementReset reset(update);
     BindFields(update, view);
@@ -334,9 +337,9 @@ WORD SqliteBackend::Update(const TableView& view, std::int64_t position) {
     int rc = sqlite3_step(update);
     if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
     if (sqlite3_changes(db_) == 0) return kZdbRecordDeleted;
-    return NoteIdWritten(view);
+    return note_id ? NoteIdWritten(view) : kZdbOk;
   };
-  return view.table().id_field >= 0 ? InsideSavepoint(write) : write();
+  return note_id ? InsideSavepoint(write) : write();
 }
 
 WORD SqliteBackend::Delete(const TableDef& table, std::int64_t position) {
