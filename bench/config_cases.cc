@@ -128,7 +128,8 @@ class Fixture {
 
  private:
   [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "config benchmarks: %s: %s (status %u)\n", what, sides_.store.c_str(), database_.GetLastError());
+    std::fprintf(stderr, "config benchmarks: %s: %s (status %u)\n", what, sides_.store.c_str(),
+                 database_.GetLastError());
     std::abort();
   }
 

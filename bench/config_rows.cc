@@ -12,7 +12,8 @@ void StampDate(BYTE date[8]) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const int fields[8] = {local.tm_year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0, 0};
+  const int fields[8] = {local.tm_year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min,  local.tm_sec,      0,             0};
   for (int i = 0; i < 8; ++i) date[i] = static_cast<BYTE>(fields[i]);
 }
 

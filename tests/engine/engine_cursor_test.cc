@@ -309,6 +309,17 @@ TEST_P(EngineCursorTest, UniqueIdsStartAtOneAndMovePastWrittenIds) {
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 101u);
   ASSERT_EQ(test::AddPerson(handle_, 50, 0, "fifty"), kZdbOk);  // smaller: the counter stays
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 102u);
+  // A rewrite that keeps its id leaves the counter; one that gives a larger id moves it past.
+  ASSERT_EQ(FindLong(handle_, kPeopleById, 50), kZdbOk);
+  test::SetText(handle_, kName, "half a hundred");
+  ASSERT_EQ(ZDBRecordUpdate(handle_), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(handle_), 103u);
+  test::SetLong(handle_, kId, 300);
+  ASSERT_EQ(ZDBRecordUpdate(handle_), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(handle_), 301u);
+  test::SetText(handle_, kName, "three hundred");  // keeps the id it was just given
+  ASSERT_EQ(ZDBRecordUpdate(handle_), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(handle_), 302u);
   // Each table counts for itself.
   ASSERT_EQ(SchmSetCurrentTbl(handle_, "Notes", 0), kZdbOk);
   EXPECT_EQ(ZDBUniqueIDGet(handle_), 1u);

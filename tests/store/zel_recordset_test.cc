@@ -1,5 +1,7 @@
 // CZelRecordset: opening, moving with its flags, seeking, and the record operations with field
 // exchange.
+#include <cstring>
+
 #include "store/store_fixture.h"
 
 namespace {
@@ -176,6 +178,26 @@ TEST_P(RecordsetTest, FieldLookupByName) {
   EXPECT_EQ(info.HasBuffer(), 0);
   EXPECT_EQ(info.lpszName, nullptr);
   EXPECT_EQ(people_.GetFieldInfo(nullptr, info), 0);
+
+  // The same buffer holding another name finds the other field, or none.
+  char name[16] = "Name";
+  EXPECT_EQ(people_.GetFieldInfo(name, info), 1);
+  EXPECT_EQ(info.GetName(), "Name");
+  std::strcpy(name, "Score");
+  EXPECT_EQ(people_.GetFieldInfo(name, info), 1);
+  EXPECT_EQ(info.GetName(), "Score");
+  std::strcpy(name, "Nothing");
+  EXPECT_EQ(people_.GetFieldInfo(name, info), 0);
+
+  // Names follow the cursor's table, also when another caller moves the database's own handle
+  // (which this first recordset works on) to another table.
+  ASSERT_EQ(people_.GetHandle(), db_.GetHandle());
+  ASSERT_EQ(SchmSetCurrentTbl(db_.GetHandle(), "Notes", 0), kZdbOk);
+  EXPECT_EQ(people_.GetFieldInfo("Group", info), 0);
+  EXPECT_EQ(people_.GetFieldInfo("Text", info), 1);
+  ASSERT_EQ(people_.Open("People"), 1);
+  EXPECT_EQ(people_.GetFieldInfo("Text", info), 0);
+  EXPECT_EQ(people_.GetFieldInfo("Group", info), 1);
 }
 
 TEST_P(RecordsetTest, PositionsAndUniqueIds) {

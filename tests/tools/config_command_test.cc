@@ -70,7 +70,8 @@ class ConfigCommandTest : public test::ModelStoreTest {
   // The number of rows of each of the nine tables.
   std::map<std::string, size_t> RowCounts() {
     std::map<std::string, size_t> counts;
-    for (const char* table : {"Desktops", "Policies", "Rights", "Nodes", "Groups", "Items", "AppPool", "Links", "Targets"}) {
+    for (const char* table :
+         {"Desktops", "Policies", "Rights", "Nodes", "Groups", "Items", "AppPool", "Links", "Targets"}) {
       counts[table] = AllRows(table).size();
     }
     return counts;
