@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/component_runtime.h"
@@ -116,25 +115,13 @@ class SampleEnforcer final : public IPolicyEnforcer {
   friend class platform::StaticClassFactory<SampleEnforcer>;
 };
 
-platform::StaticClassFactory<SampleEnforcer>& Factory() {
-  static platform::StaticClassFactory<SampleEnforcer> factory;
-  return factory;
-}
-
 }  // namespace
 
 HRESULT RegisterSampleEnforcerClass() {
-  static std::once_flag once;
-  static HRESULT result = S_OK;
-  std::call_once(once, [] {
-    DWORD cookie = 0;
-    result = CoRegisterClassObject(CLSID_SampleEnforcer, &Factory(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                   &cookie);
-  });
-  return result;
+  return platform::RegisterStaticClassOnce<SampleEnforcer>(CLSID_SampleEnforcer);
 }
 
-IClassFactory* SampleEnforcerClassFactory() { return &Factory(); }
+IClassFactory* SampleEnforcerClassFactory() { return &platform::StaticFactoryOf<SampleEnforcer>(); }
 
 std::string SampleEnforcerJournalPath() {
   const std::string folder = platform::Settings::ServiceFolder("enforcer");

@@ -3,7 +3,6 @@
 #include "components/shell_link.h"
 
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "components/interface_texts.h"
@@ -159,24 +158,10 @@ class ShellLink final : public IShellLinkA, public IPersistFile {
   friend class platform::StaticClassFactory<ShellLink>;
 };
 
-platform::StaticClassFactory<ShellLink>& ShellLinkFactory() {
-  static platform::StaticClassFactory<ShellLink> factory;
-  return factory;
-}
-
 }  // namespace
 
-HRESULT RegisterShellLinkClass() {
-  static std::once_flag once;
-  static HRESULT result = S_OK;
-  std::call_once(once, [] {
-    DWORD cookie = 0;
-    result = CoRegisterClassObject(CLSID_ShellLink, &ShellLinkFactory(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                   &cookie);
-  });
-  return result;
-}
+HRESULT RegisterShellLinkClass() { return platform::RegisterStaticClassOnce<ShellLink>(CLSID_ShellLink); }
 
-IClassFactory* ShellLinkClassFactory() { return &ShellLinkFactory(); }
+IClassFactory* ShellLinkClassFactory() { return &platform::StaticFactoryOf<ShellLink>(); }
 
 }  // namespace components

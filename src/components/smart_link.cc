@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <string>
 
 #include "components/interface_texts.h"
@@ -289,24 +288,11 @@ class SmartLink final : public ISmartLink, public ISmartLinkRegistration, public
   friend class platform::StaticClassFactory<SmartLink>;
 };
 
-platform::StaticClassFactory<SmartLink>& Factory() {
-  static platform::StaticClassFactory<SmartLink> factory;
-  return factory;
-}
-
 }  // namespace
 
-HRESULT RegisterSmartLinkClass() {
-  static std::once_flag once;
-  static HRESULT result = S_OK;
-  std::call_once(once, [] {
-    DWORD cookie = 0;
-    result = CoRegisterClassObject(CLSID_SmartLink, &Factory(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-  });
-  return result;
-}
+HRESULT RegisterSmartLinkClass() { return platform::RegisterStaticClassOnce<SmartLink>(CLSID_SmartLink); }
 
-IClassFactory* SmartLinkClassFactory() { return &Factory(); }
+IClassFactory* SmartLinkClassFactory() { return &platform::StaticFactoryOf<SmartLink>(); }
 
 const char* SmartLinkResultText(HRESULT result) {
   switch (result) {

@@ -2,7 +2,7 @@
 //
 // A component object derives from its interfaces and holds a RefCount; its QueryInterface hands out
 // the interfaces it answers with AddRef. A StaticClassFactory<T> makes objects of T; it lives as
-// long as the program (a static), so its reference count is not kept.
+// long as the program (StaticFactoryOf<T>), so its reference count is not kept.
 #ifndef TAVOBJ_PLATFORM_COMPONENT_RUNTIME_H_
 #define TAVOBJ_PLATFORM_COMPONENT_RUNTIME_H_
 
@@ -53,6 +53,25 @@ class StaticClassFactory final : public IClassFactory {
   }
   HRESULT LockServer(BOOL) override { return S_OK; }
 };
+
+// The one factory of T, alive for the whole program.
+template <class T>
+StaticClassFactory<T>& StaticFactoryOf() {
+  static StaticClassFactory<T> factory;
+  return factory;
+}
+
+// Registers T's factory in this process under `class_id` on the first call; every later call
+// gives the first call's result without registering again. Safe from any thread.
+template <class T>
+HRESULT RegisterStaticClassOnce(REFCLSID class_id) {
+  static const HRESULT result = [&class_id] {
+    DWORD cookie = 0;
+    return CoRegisterClassObject(class_id, &StaticFactoryOf<T>(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                 &cookie);
+  }();
+  return result;
+}
 
 }  // namespace platform
 
