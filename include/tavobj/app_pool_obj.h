@@ -55,7 +55,9 @@ class CAppPoolObj : public CBrowsableObj {
   //    (no closing quote: 0);
   //  - otherwise the program ends after the first ".exe", else after the first ".com", else at the
   //    first blank or "/"; the arguments are the rest, with their leading blank or slash;
-  //  - a text with none of these is the program as given (case kept), with no arguments.
+  //  - a text with none of these is the program as given (case kept), with no arguments;
+  //  - a program of this host named by its absolute path (quoted or not, starting with "/") keeps
+  //    its case and ends at the first blank, or at the closing quote; the arguments keep theirs.
   // Returns 1, or 0 when the split fails.
   int SplitCommandLine(const char* text, CPathSpec& program, CStringExt& arguments);
   // The Id of the application whose target is `program` (found as IsUnique finds targets), or

@@ -59,6 +59,20 @@ int CAppPoolObj::SplitCommandLine(const char* text, CPathSpec& program, CStringE
   program.Empty();
   arguments.Empty();
   const CString given(text);
+  // A program of this host named by its absolute path ("/usr/bin/env -i") is taken as written:
+  // "/" separates its folders rather than starting an option, and its names differ by case.
+  const int quoted = given.GetLength() > 0 && given[0] == '"' ? 1 : 0;
+  if (given.GetLength() > quoted && given[quoted] == '/') {
+    const int end = quoted ? given.Find('"', 1) : given.Find(' ');
+    if (end < 0) {
+      if (quoted) return 0;
+      program = given;
+      return 1;
+    }
+    program = given.Mid(quoted, end - quoted);
+    arguments = given.Mid(end + quoted);
+    return 1;
+  }
   CString lowered(given);
   lowered.MakeLower();
   if (lowered.GetLength() > 0 && lowered[0] == '"') {

@@ -43,6 +43,11 @@ TEST(AppPoolObjTest, SplitCommandLine) {
       // ".exe" is looked for before ".com", and before any blank.
       {"C:\\My Apps\\x.com\\run.exe a", 1, "c:\\my apps\\x.com\\run.exe", " a"},
       {"\"\" -x", 1, "", " -x"},
+      // Programs of this host by their absolute path: "/" is part of the path, case is kept.
+      {"/usr/bin/env", 1, "/usr/bin/env", ""},
+      {"/opt/Tools/Run -i /Data/X", 1, "/opt/Tools/Run", " -i /Data/X"},
+      {"\"/opt/My Tools/Run.exe\" /S", 1, "/opt/My Tools/Run.exe", " /S"},
+      {"\"/opt/My Tools/Run", 0, "", ""},
   };
   Pool pool;
   for (const Case& c : cases) {

@@ -78,6 +78,13 @@ TEST_F(PoolCommandTest, PoolAddFindsAProgramAgainThroughItsShareAndListShowsIt) 
   EXPECT_EQ(code, 2);
 }
 
+TEST_F(PoolCommandTest, PoolAddRegistersAProgramOfThisHostByItsPath) {
+  int code = -1;
+  Lines lines = test::RunTavctl({"pool", "add", store_, "/usr/bin/env -i"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(lines, (Lines{"application 1  Env", "  target 1  ordinal 0  /usr/bin/env", "  arguments \" -i\""}));
+}
+
 TEST_F(PoolCommandTest, DeliverWritesTheMenuAndLaunchStartsTheItem) {
   StoreOffice();
   int code = -1;
