@@ -60,7 +60,7 @@ TEST_P(ExportArchiveCommandsTest, ExportWritesTheReportOfAConfigurationNamedById
 
   lines = test::RunTavctl({"export", StorePath(), "Nobody"}, &code, true);
   EXPECT_EQ(code, 1);
-  EXPECT_TRUE(test::HasLine(lines, "tavctl config: no configuration with the Id or name 'Nobody'"));
+  EXPECT_TRUE(test::HasLine(lines, "tavctl: no configuration with the Id or name 'Nobody'"));
   test::RunTavctl({"export", StorePath(), "99999"}, &code);
   EXPECT_EQ(code, 1);
   test::RunTavctl({"export", StorePath()}, &code);

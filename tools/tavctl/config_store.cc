@@ -15,7 +15,7 @@ namespace {
 constexpr int kDesktopsByIdIndex = 2;
 
 void PrintStoreFailure(const char* what, const char* path, WORD status) {
-  std::fprintf(stderr, "tavctl config: %s %s: %s (status %u)\n", what, ZdbStorePathForDisplay(path).c_str(),
+  std::fprintf(stderr, "tavctl: %s %s: %s (status %u)\n", what, ZdbStorePathForDisplay(path).c_str(),
                ZDBStatusText(status), status);
 }
 
@@ -76,7 +76,7 @@ DWORD FindConfiguration(CTavDatabase* database, const char* which) {
   });
   if (!read) return kUnassignedId;
   if (by_id == kUnassignedId && by_name == kUnassignedId) {
-    std::fprintf(stderr, "tavctl config: no configuration with the Id or name '%s'\n", which);
+    std::fprintf(stderr, "tavctl: no configuration with the Id or name '%s'\n", which);
   }
   return by_id != kUnassignedId ? by_id : by_name;
 }
