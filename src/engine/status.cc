@@ -52,6 +52,9 @@ const char* ZDBStatusText(WORD status) {
       return "the changes could not be committed (disk full, I/O error or read-only medium); none of them is stored";
     case kZdbReadOnlyMedium:
       return "the store lies on a read-only medium and can only be opened for reading";
+    case kZdbNeedsSharedFiles:
+      return "the store's log and index files are missing beside it and its folder cannot be written: "
+             "open the store once for writing to make them";
     case kZdbDiskFull:
       return "the disk is full; nothing of the write was stored";
     case kZdbMarkerFailed:

@@ -37,6 +37,8 @@ constexpr WORD kZdbReadOnlyMedium = 24;    // ZDBInit: the store's medium is rea
 constexpr WORD kZdbDiskFull = 25;          // a write found no space left; nothing of it was stored
 constexpr WORD kZdbMarkerFailed = 26;      // the change marker beside the store could not be written
 constexpr WORD kZdbConnectionLost = 27;    // the connection to the store's server was lost (the server went away)
+constexpr WORD kZdbNeedsSharedFiles = 28;  // ZDBInit: a reader who cannot write the store's folder finds no
+                                           // write-ahead log and index beside it; a writer's open makes them
 
 // A short English description of `status`, for logs and tools; never null.
 const char* ZDBStatusText(WORD status);

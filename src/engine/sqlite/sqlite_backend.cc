@@ -94,6 +94,7 @@ WORD SqliteBackend::Open(DWORD flags) {
   const bool read_only_medium = IsOnReadOnlyMedium(host_path_);
   if (read_only_medium && !read_only_) return kZdbReadOnlyMedium;
   const bool immutable = read_only_medium && !HasPendingLog(host_path_);
+  if (read_only_ && !read_only_medium && ReaderLacksSharedFiles(host_path_)) return kZdbNeedsSharedFiles;
   int open_flags = (read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
                    SQLITE_OPEN_EXRESCODE;
   if (file == StoreFile::kMissing) open_flags |= SQLITE_OPEN_CREATE;
@@ -104,6 +105,14 @@ WORD SqliteBackend::Open(DWORD flags) {
     return kZdbCannotOpen;
   }
   sqlite3_busy_timeout(db_, static_cast<int>(kZdbDefaultLockTimeoutMs));
+  // A writer keeps the write-ahead log and its shared index beside the store when it closes, so
+  // that a reader who may read the store but not write its folder (a store an administrator
+  // publishes) finds them there: SQLite lets such a reader use existing, readable ones, and still
+  // sees a consistent snapshot while a writer works, but cannot make them itself.
+  if (!read_only_) {
+    int persist = 1;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  }
   if (exclusive_) Exec(db_, "PRAGMA locking_mode = EXCLUSIVE");
   WORD status = kZdbOk;
   if (file == StoreFile::kMissing || file == StoreFile::kEmpty) status = InitialiseNewStore();

@@ -20,6 +20,9 @@ namespace {
 constexpr char kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 constexpr size_t kHeaderSize = 100;
 constexpr size_t kApplicationIdOffset = 68;
+// The file format's write and read versions: 2 and 2 for a database in write-ahead-log mode.
+constexpr size_t kWriteVersionOffset = 18;
+constexpr unsigned char kWalVersion = 2;
 
 bool ReadFully(int fd, unsigned char* buffer, size_t size) {
   size_t done = 0;
@@ -30,6 +33,16 @@ bool ReadFully(int fd, unsigned char* buffer, size_t size) {
     done += static_cast<size_t>(got);
   }
   return true;
+}
+
+std::string FolderOf(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -60,9 +73,19 @@ bool IsOnReadOnlyMedium(const std::string& host_path) {
   struct statvfs medium;
   if (::statvfs(host_path.c_str(), &medium) == 0) return (medium.f_flag & ST_RDONLY) != 0;
   if (errno != ENOENT) return false;
-  const std::size_t slash = host_path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-  return ::statvfs(folder.c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0;
+  return ::statvfs(FolderOf(host_path).c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0;
+}
+
+bool ReaderLacksSharedFiles(const std::string& host_path) {
+  if (Exists(host_path + "-wal") && Exists(host_path + "-shm")) return false;
+  if (::access(FolderOf(host_path).c_str(), W_OK | X_OK) == 0) return false;
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  unsigned char header[kHeaderSize];
+  const bool wal = ReadFully(fd, header, kHeaderSize) && header[kWriteVersionOffset] == kWalVersion &&
+                   header[kWriteVersionOffset + 1] == kWalVersion;
+  ::close(fd);
+  return wal;
 }
 
 bool HasPendingLog(const std::string& host_path) {

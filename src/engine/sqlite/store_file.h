@@ -21,6 +21,11 @@ StoreFile ProbeStoreFile(const std::string& host_path);
 // read-only, so that nothing on this host can be writing the file.
 bool IsOnReadOnlyMedium(const std::string& host_path);
 
+// True when a store in write-ahead-log mode lacks its log or the log's shared index beside it, and
+// the caller may not make them in its folder: SQLite can then not read it consistently, since
+// only those files tell a reader what a writer is doing. (Writers of this engine keep both.)
+bool ReaderLacksSharedFiles(const std::string& host_path);
+
 // True when a write-ahead log with content lies beside the store at `host_path`: changes that an
 // immutable open, which reads the store file alone, would not see.
 bool HasPendingLog(const std::string& host_path);
