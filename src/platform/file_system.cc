@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,13 @@
 namespace platform {
 
 namespace {
+
+// A number for a temporary file's name that another process cannot foresee.
+unsigned RandomNumber() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device device;
+  return device() ^ counter.fetch_add(1);
+}
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -119,8 +127,14 @@ bool FileSystem::ReadFile(const std::string& path, std::string* content, size_t 
 }
 
 bool FileSystem::WriteFileAtomically(const std::string& path, const std::string& content) {
-  std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  int fd = OpenFile(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The temporary file is always a new one: in a folder another user can write, a link or file put
+  // at its name beforehand must not be written through (O_EXCL also refuses to follow a link).
+  std::string temporary;
+  int fd = -EEXIST;
+  for (int attempt = 0; attempt < 16 && fd == -EEXIST; ++attempt) {
+    temporary = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(RandomNumber());
+    fd = OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return false;
   size_t written = 0;
   while (written < content.size()) {

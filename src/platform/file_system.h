@@ -45,7 +45,8 @@ class FileSystem {
   // Whole-file helpers over OpenFile. ReadFile reads a regular file (OpenRegularFile) and refuses
   // one larger than max_bytes.
   bool ReadFile(const std::string& path, std::string* content, size_t max_bytes = 64u << 20);
-  // Writes through a temporary file in the same folder and renames it over `path`.
+  // Writes through a new temporary file in the same folder (created exclusively, never through a
+  // symbolic link) and renames it over `path`; a link at `path` is replaced, not followed.
   bool WriteFileAtomically(const std::string& path, const std::string& content);
 
   static FileSystem* Default();

@@ -102,3 +102,26 @@ TEST_F(OpenRegularFileTest, ReadFileReadsUpToItsLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpenRegularFileTest, AtomicWriteNeverWritesThroughALinkPlantedInTheFolder) {
+  const std::string victim = root_.WriteFile("victim.txt", "keep me");
+  const std::string path = root_.File("settings.ini");
+  // A link at a temporary name anyone could foresee (the file's name and the process id), and a
+  // link at the file's own name: the write replaces the second and opens neither.
+  std::filesystem::create_symlink(victim, path + ".tmp." + std::to_string(::getpid()));
+  std::filesystem::create_symlink(victim, path);
+  ASSERT_TRUE(files()->WriteFileAtomically(path, "new content"));
+  EXPECT_EQ(test::TempDir::ReadFile(victim), "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(test::TempDir::ReadFile(path), "new content");
+  // Nothing is left behind but the planted link.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root_.path())) {
+    entries += entry.path().filename().string().rfind("settings.ini", 0) == 0;
+  }
+  EXPECT_EQ(entries, 2);
+}
+
+}  // namespace
