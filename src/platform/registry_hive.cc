@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <map>
 #include <ctime>
 
 namespace platform {
@@ -155,7 +157,9 @@ LONG Hive::Open(const std::string& path, bool may_create, std::unique_ptr<Hive>*
   struct stat info {};
   int flags;
   bool writable;
-  if (::stat(path.c_str(), &info) != 0) {
+  // A hive file is never reached through a symbolic link: the user's hive lies in a folder the user
+  // controls, and a link there must not lead a writer to another file.
+  if (::lstat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
     if (!may_create) return ERROR_FILE_NOT_FOUND;
     if (!CanWrite(folder)) return ERROR_ACCESS_DENIED;
@@ -168,7 +172,7 @@ LONG Hive::Open(const std::string& path, bool may_create, std::unique_ptr<Hive>*
     flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
   }
   sqlite3* db = nullptr;
-  int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int result = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (result != SQLITE_OK) {
     sqlite3_close_v2(db);
     return result == SQLITE_CANTOPEN ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
@@ -544,6 +548,126 @@ LONG Hive::GetInfo(std::int64_t key, RegKeyInfo* info, std::string* key_class) {
   info->max_value_name_length = static_cast<DWORD>(values.Int(1));
   info->max_value_size = static_cast<DWORD>(values.Int(2));
   return ERROR_SUCCESS;
+}
+
+LONG Hive::CopyTo(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return ERROR_ALREADY_EXISTS;
+  sqlite3* copy = nullptr;
+  int result = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                               nullptr);
+  if (result == SQLITE_OK) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
+    if (!backup) {
+      result = sqlite3_errcode(copy);
+    } else {
+      result = sqlite3_backup_step(backup, -1);
+      const int finished = sqlite3_backup_finish(backup);
+      result = result == SQLITE_DONE ? finished : result;
+    }
+  }
+  sqlite3_close_v2(copy);
+  return result == SQLITE_OK ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+namespace {
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The subkeys of `key` by their lowered names (names compare without regard to case).
+LONG SubkeysOf(Hive* hive, std::int64_t key, std::map<std::string, std::string>* names) {
+  std::string name, key_class;
+  std::uint64_t written = 0;
+  for (DWORD index = 0;; ++index) {
+    const LONG code = hive->EnumKey(key, index, &name, &key_class, &written);
+    if (code == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (code != ERROR_SUCCESS) return code;
+    (*names)[Lowered(name)] = name;
+  }
+}
+
+struct HiveValue {
+  std::string name;
+  DWORD type = 0;
+  std::string data;
+};
+
+LONG ValuesOf(Hive* hive, std::int64_t key, std::map<std::string, HiveValue>* values) {
+  for (DWORD index = 0;; ++index) {
+    HiveValue value;
+    const LONG code = hive->EnumValue(key, index, &value.name, &value.type, &value.data);
+    if (code == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (code != ERROR_SUCCESS) return code;
+    (*values)[Lowered(value.name)] = value;
+  }
+}
+
+// Compares the key `path` (found as `before_key` and `after_key`; 0 where it is missing).
+LONG CompareKeys(Hive* before, std::int64_t before_key, Hive* after, std::int64_t after_key, const std::string& path,
+                 const std::function<void(const HiveDifference&)>& observer) {
+  std::map<std::string, HiveValue> old_values, new_values;
+  if (before_key) {
+    if (LONG code = ValuesOf(before, before_key, &old_values)) return code;
+  }
+  if (LONG code = ValuesOf(after, after_key, &new_values)) return code;
+  for (const auto& [lowered, value] : new_values) {
+    auto old = old_values.find(lowered);
+    if (old != old_values.end() && old->second.type == value.type && old->second.data == value.data) continue;
+    HiveDifference difference;
+    difference.kind = old == old_values.end() ? HiveDifference::kValueAdded : HiveDifference::kValueChanged;
+    difference.key = path;
+    difference.value_name = value.name;
+    difference.type = value.type;
+    difference.data = value.data;
+    if (old != old_values.end()) difference.before_type = old->second.type;
+    observer(difference);
+  }
+  for (const auto& [lowered, value] : old_values) {
+    if (new_values.count(lowered)) continue;
+    HiveDifference difference;
+    difference.kind = HiveDifference::kValueRemoved;
+    difference.key = path;
+    difference.value_name = value.name;
+    difference.before_type = value.type;
+    observer(difference);
+  }
+  std::map<std::string, std::string> old_keys, new_keys;
+  if (before_key) {
+    if (LONG code = SubkeysOf(before, before_key, &old_keys)) return code;
+  }
+  if (LONG code = SubkeysOf(after, after_key, &new_keys)) return code;
+  for (const auto& [lowered, name] : new_keys) {
+    const std::string sub_path = path.empty() ? name : path + "\\" + name;
+    std::int64_t old_sub = 0, new_sub = 0;
+    if (LONG code = after->FindKey(after_key, KeyPath{name}, &new_sub)) return code;
+    if (old_keys.count(lowered)) {
+      if (LONG code = before->FindKey(before_key, KeyPath{name}, &old_sub)) return code;
+    } else {
+      HiveDifference difference;
+      difference.kind = HiveDifference::kKeyAdded;
+      difference.key = sub_path;
+      observer(difference);
+    }
+    if (LONG code = CompareKeys(before, old_sub, after, new_sub, sub_path, observer)) return code;
+  }
+  for (const auto& [lowered, name] : old_keys) {
+    if (new_keys.count(lowered)) continue;
+    HiveDifference difference;
+    difference.kind = HiveDifference::kKeyRemoved;
+    difference.key = path.empty() ? name : path + "\\" + name;
+    observer(difference);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG CompareHives(Hive* before, Hive* after, const std::function<void(const HiveDifference&)>& observer) {
+  return CompareKeys(before, before ? Hive::kRootKey : 0, after, Hive::kRootKey, "", observer);
 }
 
 }  // namespace platform

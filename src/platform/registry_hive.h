@@ -14,6 +14,7 @@
 #define TAVOBJ_PLATFORM_REGISTRY_HIVE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,7 +45,8 @@ class Hive {
   // Opens the hive file at `path`. A missing file is created when `may_create` is true and the
   // folder is writable (else ERROR_FILE_NOT_FOUND, or ERROR_ACCESS_DENIED when `may_create`). A file
   // the caller may not write is opened read-only (writable() false). A file that is not a hive gives
-  // ERROR_NOT_REGISTRY_FILE, a damaged hive ERROR_BADDB; neither is changed.
+  // ERROR_NOT_REGISTRY_FILE, a damaged hive ERROR_BADDB; neither is changed. A symbolic link at
+  // `path` is not followed: ERROR_NOT_REGISTRY_FILE.
   static LONG Open(const std::string& path, bool may_create, std::unique_ptr<Hive>* hive);
 
   ~Hive();
@@ -78,6 +80,9 @@ class Hive {
   LONG EnumValue(std::int64_t key, DWORD index, std::string* name, DWORD* type, std::string* data);
   LONG GetInfo(std::int64_t key, RegKeyInfo* info, std::string* key_class);
 
+  // Writes a consistent copy of the whole hive to a new file at `path` (which must not exist).
+  LONG CopyTo(const std::string& path);
+
   // Now as a FILETIME number.
   static std::uint64_t Now();
 
@@ -105,6 +110,23 @@ class Hive {
   std::mutex mutex_;
   std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
+
+// One way in which two hives differ, as CompareHives finds it.
+struct HiveDifference {
+  enum Kind { kKeyAdded, kKeyRemoved, kValueAdded, kValueChanged, kValueRemoved };
+  Kind kind = kKeyAdded;
+  std::string key;         // the key's path from the hive's root, levels joined by "\"
+  std::string value_name;  // the value kinds: its name, empty for the default value
+  DWORD type = 0;          // kValueAdded, kValueChanged: the value's type in `after`
+  std::string data;        // ... and its data
+  DWORD before_type = 0;   // kValueChanged, kValueRemoved: its type in `before`
+};
+
+// Tells `observer` how `after` differs from `before`, key by key in name order: keys added (each
+// level) and removed (only the top one), and values added, changed and removed. A key's class
+// and write time are not compared. The first error that a read gives stops the walk and is
+// returned.
+LONG CompareHives(Hive* before, Hive* after, const std::function<void(const HiveDifference&)>& observer);
 
 }  // namespace platform
 

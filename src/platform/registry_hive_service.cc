@@ -2,7 +2,8 @@
 //
 // Hive files live in the platform's "registry" folder: machine.hive (HKEY_LOCAL_MACHINE, and
 // HKEY_CLASSES_ROOT as its key SOFTWARE\Classes), users.hive (HKEY_USERS) and user-<uid>.hive
-// (HKEY_CURRENT_USER of the effective user). Reads never create a hive file; writes do.
+// (HKEY_CURRENT_USER of the effective user). Reads never create a hive file; writes do. A stand-in
+// service keeps HKEY_CURRENT_USER in another file and writes no other hive.
 //
 // Open hives are kept per process and dropped when a test points the platform at another root.
 // A process that forks does not use its parent's SQLite connections: the child opens its own and
@@ -31,6 +32,8 @@ namespace platform {
 
 namespace {
 
+std::string CurrentUserHiveName() { return "user-" + std::to_string(::geteuid()) + ".hive"; }
+
 // Rights that change a key or its values.
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | 0x00010000 /* DELETE */ |
                                 0x00040000 /* WRITE_DAC */ | 0x00080000 /* WRITE_OWNER */;
@@ -49,6 +52,10 @@ struct Target {
 
 class HiveRegistryService : public RegistryService {
  public:
+  HiveRegistryService() = default;
+  // HKEY_CURRENT_USER is the hive at `current_user_hive`, the only hive this service writes.
+  explicit HiveRegistryService(const std::string& current_user_hive) : current_user_hive_(current_user_hive) {}
+
   LONG OpenKey(HKEY key, const char* sub_key, REGSAM access, HKEY* result) override;
   LONG CreateKey(HKEY key, const char* sub_key, const char* key_class, REGSAM access, HKEY* result,
                  DWORD* disposition) override;
@@ -69,7 +76,12 @@ class HiveRegistryService : public RegistryService {
   // The open hive of the file at `path`, opened (or, `for_write`, created) when needed.
   LONG GetHive(const std::string& path, bool for_write, std::shared_ptr<Hive>* hive);
   HKEY NewHandle(const std::shared_ptr<Hive>& hive, std::int64_t key, REGSAM access);
+  // False when this service keeps its writes to one hive and `target` is in another.
+  bool MayWrite(const Target& target) const {
+    return current_user_hive_.empty() || target.hive->path() == current_user_hive_;
+  }
 
+  const std::string current_user_hive_;
   std::mutex mutex_;
   unsigned generation_ = 0;
   pid_t pid_ = 0;
@@ -109,7 +121,13 @@ LONG HiveRegistryService::Resolve(HKEY key, bool for_write, Target* target) {
         file_name = "machine.hive";
         break;
       case 0x80000001u:  // HKEY_CURRENT_USER
-        file_name = "user-" + std::to_string(::geteuid()) + ".hive";
+        if (!current_user_hive_.empty()) {
+          if (LONG code = GetHive(current_user_hive_, for_write, &target->hive)) return code;
+          target->access = KEY_ALL_ACCESS;
+          target->key = Hive::kRootKey;
+          return ERROR_SUCCESS;
+        }
+        file_name = CurrentUserHiveName();
         break;
       case 0x80000003u:  // HKEY_USERS
         file_name = "users.hive";
@@ -117,6 +135,7 @@ LONG HiveRegistryService::Resolve(HKEY key, bool for_write, Target* target) {
       default:
         return ERROR_INVALID_HANDLE;
     }
+    if (!current_user_hive_.empty()) for_write = false;  // a stand-in makes no other hive file
     std::string folder = Settings::ServiceFolder("registry");
     if (folder.empty()) return for_write ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
     if (LONG code = GetHive(folder + "/" + file_name, for_write, &target->hive)) return code;
@@ -186,7 +205,9 @@ LONG HiveRegistryService::CreateKey(HKEY key, const char* sub_key, const char* k
   bool created = false;
   LONG code = target.hive->FindKey(target.key, path, &found);
   if (code == ERROR_FILE_NOT_FOUND) {
-    if (!target.hive->writable() || !(target.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    if (!target.hive->writable() || !(target.access & KEY_CREATE_SUB_KEY) || !MayWrite(target)) {
+      return ERROR_ACCESS_DENIED;
+    }
     code = target.hive->CreateKey(target.key, path, key_class ? key_class : "", &found, &created);
   }
   if (code != ERROR_SUCCESS) return code;
@@ -213,7 +234,7 @@ LONG HiveRegistryService::SetValue(HKEY key, const char* name, DWORD type, const
   }
   Target target;
   if (LONG code = Resolve(key, true, &target)) return code;
-  if (!(target.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (!(target.access & KEY_SET_VALUE) || !MayWrite(target)) return ERROR_ACCESS_DENIED;
   return target.hive->SetValue(target.key, value_name, type, data, size);
 }
 
@@ -249,7 +270,7 @@ LONG HiveRegistryService::QueryInfoKey(HKEY key, std::string* key_class, RegKeyI
 LONG HiveRegistryService::DeleteValue(HKEY key, const char* name) {
   Target target;
   if (LONG code = Resolve(key, false, &target)) return code;
-  if (!(target.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (!(target.access & KEY_SET_VALUE) || !MayWrite(target)) return ERROR_ACCESS_DENIED;
   return target.hive->DeleteValue(target.key, name ? name : "");
 }
 
@@ -259,6 +280,7 @@ LONG HiveRegistryService::DeleteKey(HKEY key, const char* sub_key) {
   if (LONG code = ParseKeyPath(sub_key, &path)) return code;
   Target target;
   if (LONG code = Resolve(key, false, &target)) return code;
+  if (!MayWrite(target)) return ERROR_ACCESS_DENIED;
   return target.hive->DeleteKey(target.key, path);
 }
 
@@ -276,6 +298,15 @@ RegistryService* RegistryService::Default() {
 void RegistryService::SetDefault(RegistryService* service) {
   std::lock_guard<std::mutex> lock(default_mutex);
   installed = service;
+}
+
+std::string CurrentUserHivePath() {
+  const std::string folder = Settings::ServiceFolder("registry");
+  return folder.empty() ? folder : folder + "/" + CurrentUserHiveName();
+}
+
+std::unique_ptr<RegistryService> NewCurrentUserStandIn(const std::string& current_user_hive) {
+  return std::make_unique<HiveRegistryService>(current_user_hive);
 }
 
 }  // namespace platform

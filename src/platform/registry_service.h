@@ -11,6 +11,7 @@
 #define TAVOBJ_PLATFORM_REGISTRY_SERVICE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tavobj/platform/registry.h"
@@ -52,6 +53,15 @@ class RegistryService {
   // Installs `service` (not owned); null restores the hive files.
   static void SetDefault(RegistryService* service);
 };
+
+// The file that holds HKEY_CURRENT_USER for the effective user, in the platform's "registry"
+// folder (it may not exist yet). Empty when that folder cannot be made.
+std::string CurrentUserHivePath();
+
+// A service over the platform's hive files in which HKEY_CURRENT_USER is the hive file at
+// `current_user_hive` (made on the first write when missing), and which writes no other hive
+// (ERROR_ACCESS_DENIED): for trying out on a copy what an operation would do to the user's hive.
+std::unique_ptr<RegistryService> NewCurrentUserStandIn(const std::string& current_user_hive);
 
 // Passes every call to another service; override the calls a test should make fail.
 class ForwardingRegistryService : public RegistryService {

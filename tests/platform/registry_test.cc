@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -364,6 +366,49 @@ TEST_F(RegistryTest, ForeignAndDamagedFilesFailCleanlyAndStayUntouched) {
     EXPECT_EQ(c.expected, RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Data"));
     EXPECT_TRUE(test::TempDir::ReadFile(hive) == c.content) << "the file was changed";
   }
+}
+
+TEST_F(RegistryTest, AUsersHiveReachedThroughALinkIsRefusedAndTheLinkedFileUntouched) {
+  // A hive elsewhere, and a link to it where the user's hive belongs.
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Mine");
+  RegCloseKey(key);
+  const std::string user_hive = platform::CurrentUserHivePath();
+  const std::string elsewhere = root_.File("elsewhere.hive");
+  platform::Settings::SetRoot(root_.path());  // drop the open hive
+  std::filesystem::rename(user_hive, elsewhere);
+  std::filesystem::create_symlink(elsewhere, user_hive);
+  const std::string bytes = test::TempDir::ReadFile(elsewhere);
+  HKEY opened = nullptr;
+  EXPECT_EQ(ERROR_NOT_REGISTRY_FILE, RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Mine", 0, KEY_READ, &opened));
+  EXPECT_EQ(ERROR_NOT_REGISTRY_FILE, SetString(HKEY_CURRENT_USER, "Top", "x"));
+  EXPECT_EQ(test::TempDir::ReadFile(elsewhere), bytes);
+}
+
+TEST_F(RegistryTest, AStandInKeepsTheCurrentUsersWritesInItsOwnFileAndWritesNoOtherHive) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Machine");
+  RegCloseKey(key);
+  const std::string machine = test::TempDir::ReadFile(HivePath("machine.hive"));
+  const std::string scratch = root_.File("scratch.hive");
+  std::unique_ptr<platform::RegistryService> stand_in = platform::NewCurrentUserStandIn(scratch);
+  platform::RegistryService::SetDefault(stand_in.get());
+  key = Create(HKEY_CURRENT_USER, "Software\\Tried");
+  EXPECT_EQ(ERROR_SUCCESS, SetString(key, "Value", "x"));
+  RegCloseKey(key);
+  EXPECT_TRUE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Machine", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS ||
+              SetString(key, "Value", "x") == ERROR_ACCESS_DENIED);
+  if (key) RegCloseKey(key);
+  EXPECT_EQ(ERROR_ACCESS_DENIED, SetString(HKEY_LOCAL_MACHINE, "Top", "x"));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Machine"));
+  HKEY created = nullptr;
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                nullptr, &created, nullptr));
+  platform::RegistryService::SetDefault(nullptr);
+  EXPECT_EQ(test::TempDir::ReadFile(HivePath("machine.hive")), machine);
+  EXPECT_FALSE(std::filesystem::exists(platform::CurrentUserHivePath()));
+  std::unique_ptr<platform::Hive> tried;
+  ASSERT_EQ(ERROR_SUCCESS, platform::Hive::Open(scratch, false, &tried));
+  std::int64_t found = 0;
+  EXPECT_EQ(ERROR_SUCCESS, tried->FindKey(platform::Hive::kRootKey, {"Software", "Tried"}, &found));
 }
 
 TEST_F(RegistryTest, AFullDiskFailsAWriteWholeAndTheHiveTakesWritesOnceFreed) {
