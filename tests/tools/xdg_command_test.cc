@@ -89,7 +89,7 @@ TEST_P(XdgCommandTest, UsageErrorsAndFailures) {
     int code;
   };
   for (const Case& c : {Case{{"deliver", store, "Sales", "--xdg", "--folder", "D:\\MENU"}, 2},
-                        Case{{"deliver", store, "Sales", "--dry-run"}, 2}, Case{{"undeliver", store}, 2},
+                        Case{{"deliver", store, "Sales", "--folder", "D:\\MENU", "--dry-run"}, 2}, Case{{"undeliver", store}, 2},
                         Case{{"deliver", store, "Nobody", "--xdg"}, 1}, Case{{"undeliver", store, "Nobody"}, 1}}) {
     int code = -1;
     Tavctl(c.args, &code);

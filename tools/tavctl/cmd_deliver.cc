@@ -1,7 +1,8 @@
-// tavctl deliver FILE CONFIG [--folder DIR [--shared] | --xdg [--dry-run]]: delivers a
+// tavctl deliver FILE CONFIG [--folder DIR [--shared] | [--xdg] [--dry-run]]: delivers a
 // configuration to the current user's program menu (registry keys and registered smart links), as
 // smart-link files in DIR, or to the freedesktop application menu, and prints what is there
-// afterwards (for --xdg: each file written or removed; with --dry-run, what would be).
+// afterwards (for --xdg: each file written or removed). With --dry-run it changes nothing and
+// prints what it would write, change or remove (registry keys and values, or menu files).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "command.h"
 #include "components/smart_link.h"
 #include "delivery/start_menu_files.h"
+#include "delivery/start_menu_plan.h"
 #include "delivery/xdg_menu.h"
 #include "platform/path_map.h"
 #include "registry_report.h"
@@ -80,8 +82,8 @@ int Run(const std::vector<const char*>& args) {
       positional.push_back(args[n]);
     }
   }
-  if (positional.size() != 2 || (xdg && folder) || (dry_run && !xdg)) {
-    std::fprintf(stderr, "usage: tavctl deliver FILE CONFIG [--folder DIR [--shared] | --xdg [--dry-run]]\n");
+  if (positional.size() != 2 || (xdg && folder) || (dry_run && folder)) {
+    std::fprintf(stderr, "usage: tavctl deliver FILE CONFIG [--folder DIR [--shared] | [--xdg] [--dry-run]]\n");
     return 2;
   }
   CTavDatabase database;
@@ -97,6 +99,13 @@ int Run(const std::vector<const char*>& args) {
     const int items = delivery::WriteStartMenuFiles(config.get(), folder, shared);
     std::printf("%d smart links written to %s\n", items, folder);
     PrintFiles(folder);
+  } else if (dry_run) {
+    std::string error;
+    if (!delivery::PlanStartMenu(config.get(), [](const std::string& line) { std::printf("%s\n", line.c_str()); },
+                                 &error)) {
+      std::fprintf(stderr, "tavctl deliver: %s\n", error.c_str());
+      code = 1;
+    }
   } else {
     config->PopulateStartMenu(nullptr);
     PrintKey((CStringExt(kProgramMenuKeyId, nullptr) + "\\Programs").str());
@@ -109,6 +118,6 @@ int Run(const std::vector<const char*>& args) {
 }  // namespace tavctl
 
 TAVCTL_COMMAND("deliver",
-               "FILE CONFIG [--folder DIR [--shared] | --xdg [--dry-run]]  deliver a configuration to the program "
+               "FILE CONFIG [--folder DIR [--shared] | [--xdg] [--dry-run]]  deliver a configuration to the program "
                "menu, as smart-link files, or to the freedesktop menu",
                tavctl::Run);
