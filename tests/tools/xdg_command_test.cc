@@ -1,4 +1,5 @@
-// tavctl deliver --xdg and tavctl undeliver on a real store, in menu folders of the test's own.
+// tavctl deliver (to the registry, and --xdg) and tavctl undeliver on a real store, in menu folders
+// and a registry of the test's own.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include "bench/config_builder.h"
 #include "support/child_program.h"
 #include "support/model_store.h"
+#include "support/registry_values.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,6 +82,28 @@ TEST_P(XdgCommandTest, DeliverAndUndeliverWithTheirDryRuns) {
 
   lines = Tavctl({"undeliver", store, "Sales"}, &code);  // nothing delivered any more
   EXPECT_EQ(code, 1);
+}
+
+TEST_P(XdgCommandTest, RegistryDryRunTellsWhatDeliveryWouldChangeAndChangesNothing) {
+  const std::string programs = "SOFTWARE\\Corvane\\PLX\\4.0\\Desktop Configuration\\Programs";
+  ASSERT_EQ(test::SetRegistryString(HKEY_CURRENT_USER, programs + "\\Group 1", nullptr, "537133056,old"),
+            ERROR_SUCCESS);
+  const std::string hive = root_.File("registry/user-" + std::to_string(::geteuid()) + ".hive");
+  const std::string bytes = test::TempDir::ReadFile(hive);
+  int code = -1;
+  const std::vector<std::string> lines = Tavctl({"deliver", StorePath(), "Sales", "--dry-run"}, &code);
+  ASSERT_EQ(code, 0) << Joined(lines);
+  EXPECT_EQ(test::TempDir::ReadFile(hive), bytes);
+  const std::string key = "HKEY_CURRENT_USER\\" + programs;
+  EXPECT_TRUE(test::HasLine(lines, "would change " + key + "\\Group 1 [(default)] to REG_SZ \"537133056,\" (was REG_SZ)"))
+      << Joined(lines);
+  EXPECT_TRUE(test::HasLine(lines, "would create key " + key + "\\Group 2")) << Joined(lines);
+  EXPECT_TRUE(test::HasLine(lines, "would set " + key + "\\Group 2\\Item 3 [Name] REG_SZ \"Item 3\"")) << Joined(lines);
+  EXPECT_EQ(FileCount(), 0u);
+
+  Tavctl({"deliver", StorePath(), "Sales"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(test::GetRegistryString(HKEY_CURRENT_USER, programs + "\\Group 2\\Item 3", "Name"), "Item 3");
 }
 
 TEST_P(XdgCommandTest, UsageErrorsAndFailures) {
