@@ -75,21 +75,6 @@ bool LookUpAccount(const std::string& name, UserAccount* account, std::string* e
   return FromPasswd(entry, account, error);
 }
 
-bool CurrentAccount(UserAccount* account, std::string* error) {
-  const uid_t uid = ::geteuid();
-  passwd entry;
-  passwd* found = nullptr;
-  std::vector<char> buffer;
-  const int result = LookUpEntry<passwd>(
-      [uid](passwd* out, char* data, size_t size, passwd** result) { return ::getpwuid_r(uid, out, data, size, result); },
-      &entry, &found, &buffer);
-  if (result != 0 || !found) {
-    *error = "user id " + std::to_string(uid) + " has no account entry";
-    return false;
-  }
-  return FromPasswd(entry, account, error);
-}
-
 bool BecomeUser(const UserAccount& account, std::string* error) {
   const std::string who = "user '" + account.name + "'";
   if (::setgroups(account.group_ids.size(), account.group_ids.data()) != 0) {
@@ -112,7 +97,7 @@ bool BecomeUser(const UserAccount& account, std::string* error) {
     *error = "the process did not fully become " + who;
     return false;
   }
-  if (account.uid != 0 && (::setuid(0) == 0 || ::seteuid(0) == 0)) {
+  if (account.uid != 0 && (::setuid(0) == 0 || ::seteuid(0) == 0 || (account.gid != 0 && ::setegid(0) == 0))) {
     *error = "root could be regained after becoming " + who;
     return false;
   }

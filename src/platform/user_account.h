@@ -19,16 +19,13 @@ struct UserAccount {
   gid_t gid = 0;  // the primary group
   std::string home;
   std::string shell;
-  std::vector<gid_t> group_ids;         // every group the user is in, the primary one first
+  std::vector<gid_t> group_ids;         // every group the user is in, the primary one among them
   std::vector<std::string> group_names;  // their names (a group without a name is left out)
 };
 
 // Looks `name` up in the account database, with its groups. False, with *error, when there is no
 // such user or the look-up fails.
 bool LookUpAccount(const std::string& name, UserAccount* account, std::string* error);
-
-// The account of the process's effective user. False, with *error, when it has no entry.
-bool CurrentAccount(UserAccount* account, std::string* error);
 
 // Makes the process `account` for good: its supplementary groups, then its group, then its user
 // (in that order, since each step needs the rights the next one gives up), each checked; then
@@ -38,8 +35,9 @@ bool CurrentAccount(UserAccount* account, std::string* error);
 bool BecomeUser(const UserAccount& account, std::string* error);
 
 // Points the environment at the user's own places: HOME, USER, LOGNAME and SHELL from the account;
-// XDG_DATA_HOME and XDG_CONFIG_HOME at their defaults below the home folder; the other XDG_*
-// variables, which named the starting user's places, are removed.
+// XDG_DATA_HOME and XDG_CONFIG_HOME at their defaults below the home folder; XDG_CACHE_HOME,
+// XDG_STATE_HOME and XDG_RUNTIME_DIR, which named the starting user's places, are removed (the
+// system-wide XDG_DATA_DIRS and XDG_CONFIG_DIRS stay).
 void SetUserEnvironment(const UserAccount& account);
 
 }  // namespace platform

@@ -191,12 +191,17 @@ class AgentCommandTest : public test::ModelStoreTest {
     return code;
   }
 
+  // True when the agent would run as another user than the test's, who cannot reach the test
+  // server: its socket folder belongs to the user who started it.
+  bool ServerOutOfReach() const { return GetParam() == test::Backend::kPostgres && ::geteuid() == 0; }
+
   std::string home_;
   std::unique_ptr<CApplicationObj> application_;
 };
 
 TEST_P(AgentCommandTest, StartedAsRootItBecomesTheUserAndDeliversIntoTheUsersPlaces) {
   if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  if (ServerOutOfReach()) GTEST_SKIP() << "the test server's socket is private to the user who started it";
   std::vector<std::string> lines;
   std::string why;
   const int code = RunAsRootFor(&lines, &why);
@@ -230,6 +235,7 @@ TEST_P(AgentCommandTest, StartedAsRootItBecomesTheUserAndDeliversIntoTheUsersPla
 
 TEST_P(AgentCommandTest, AMenuFolderLinkedToASystemFileIsRefusedAndTheFileIsUntouched) {
   if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  if (ServerOutOfReach()) GTEST_SKIP() << "the test server's socket is private to the user who started it";
   const std::string victim = root_.WriteFile("system-file", "belongs to root\n");
   ::chmod(victim.c_str(), 0644);
   fs::create_directories(home_ + "/.local/share");
@@ -250,6 +256,7 @@ TEST_P(AgentCommandTest, AMenuFolderLinkedToASystemFileIsRefusedAndTheFileIsUnto
 }
 
 TEST_P(AgentCommandTest, AUserRunsItForItselfAndADryRunChangesNothing) {
+  if (ServerOutOfReach()) GTEST_SKIP() << "the test server's socket is private to the user who started it";
   std::vector<std::string> lines;
   const auto before = Picture(home_);
   int code = RunAsSelf({"--dry-run"}, &lines);

@@ -78,7 +78,7 @@ bool IsOnReadOnlyMedium(const std::string& host_path) {
 
 bool ReaderLacksSharedFiles(const std::string& host_path) {
   if (Exists(host_path + "-wal") && Exists(host_path + "-shm")) return false;
-  if (::access(FolderOf(host_path).c_str(), W_OK | X_OK) == 0) return false;
+  if (::faccessat(AT_FDCWD, FolderOf(host_path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   unsigned char header[kHeaderSize];
