@@ -57,6 +57,9 @@ class EngineSharedReadTest : public ::testing::Test {
 };
 
 TEST_F(EngineSharedReadTest, ReaderWithoutWriteAccessToTheFolderReadsTheStore) {
+  // The writer has closed: its log and index stay, the log empty (all of it is in the store).
+  EXPECT_EQ(std::filesystem::file_size(StorePath() + "-wal"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(StorePath() + "-shm"));
   const std::vector<std::string> before = [&] {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().string());

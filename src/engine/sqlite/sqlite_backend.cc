@@ -108,10 +108,13 @@ WORD SqliteBackend::Open(DWORD flags) {
   // A writer keeps the write-ahead log and its shared index beside the store when it closes, so
   // that a reader who may read the store but not write its folder (a store an administrator
   // publishes) finds them there: SQLite lets such a reader use existing, readable ones, and still
-  // sees a consistent snapshot while a writer works, but cannot make them itself.
+  // sees a consistent snapshot while a writer works, but cannot make them itself. The log is cut
+  // to nothing once it is all in the store, so that a log with content still means changes that
+  // only the log holds.
   if (!read_only_) {
     int persist = 1;
     sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    Exec(db_, "PRAGMA journal_size_limit = 0");
   }
   if (exclusive_) Exec(db_, "PRAGMA locking_mode = EXCLUSIVE");
   WORD status = kZdbOk;
