@@ -1,5 +1,7 @@
 #include "delivery/login_agent.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -8,6 +10,8 @@
 #include "delivery/start_menu_plan.h"
 #include "delivery/xdg_menu.h"
 #include "model/rows.h"
+#include "platform/file_system.h"
+#include "platform/settings.h"
 #include "tavobj/configuration_obj.h"
 #include "tavobj/engine/status.h"
 #include "tavobj/network_obj.h"
@@ -25,7 +29,9 @@ namespace {
 constexpr int kDesktopsByIdIndex = 2;
 constexpr UINT kProgramMenuKeyId = 11031;
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) { return CString(a.c_str()).CompareNoCase(b.c_str()) == 0; }
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return CString(a.c_str()).CompareNoCase(b.c_str()) == 0;
+}
 
 // True when the node has no recipients of its own or one of them names the user.
 bool NodeIsFor(CNodeObj* node, const AgentUser& user) {
@@ -51,6 +57,60 @@ void KeepChildrenFor(CObList* nodes, const AgentUser& user) {
   }
 }
 
+// What the agent delivered for the calling user, so that a later run can take back what no longer
+// applies: one line per delivery, "menu<TAB>config name" for a freedesktop menu delivery (its
+// manifest holds the files) and "policies<TAB>config name<TAB>journal path" for applied policies.
+struct Delivered {
+  std::string kind;  // "menu" or "policies"
+  std::string config;
+  std::string journal;
+  bool operator==(const Delivered&) const = default;
+};
+
+std::string RecordPath() {
+  const std::string folder = platform::Settings::ServiceFolder("login-agent");
+  return folder.empty() ? folder : folder + "/user-" + std::to_string(::getuid()) + ".delivered";
+}
+
+std::vector<Delivered> ReadRecord(const std::string& path) {
+  std::vector<Delivered> record;
+  std::string text;
+  if (path.empty() || !platform::FileSystem::Default()->ReadFile(path, &text, 1u << 20)) return record;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find('\t');
+    if (first == std::string::npos) continue;
+    const std::size_t second = line.find('\t', first + 1);
+    Delivered entry;
+    entry.kind = line.substr(0, first);
+    entry.config = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    if (second != std::string::npos) entry.journal = line.substr(second + 1);
+    if ((entry.kind == "menu" && !entry.config.empty()) || (entry.kind == "policies" && !entry.journal.empty())) {
+      record.push_back(entry);
+    }
+  }
+  return record;
+}
+
+bool WriteRecord(const std::string& path, const std::vector<Delivered>& record) {
+  std::string text;
+  for (const Delivered& entry : record) {
+    if (entry.config.find_first_of("\t\n") != std::string::npos) continue;  // a name the format cannot keep
+    text += entry.kind + "\t" + entry.config + (entry.kind == "policies" ? "\t" + entry.journal : "") + "\n";
+  }
+  platform::FileSystem* files = platform::FileSystem::Default();
+  if (text.empty()) return !files->Exists(path) || files->RemoveFile(path) == 0;
+  return files->WriteFileAtomically(path, text);
+}
+
+void AddOnce(std::vector<Delivered>* record, const Delivered& entry) {
+  if (std::find(record->begin(), record->end(), entry) == record->end()) record->push_back(entry);
+}
+
 class Run {
  public:
   Run(const AgentUser& user, bool dry_run, const AgentObserver& observer)
@@ -73,8 +133,11 @@ class Run {
     if (!config.IsValid() || database->GetLastError() != kZdbOk) {
       Step(name.empty() ? "Id " + std::to_string(id) : name, "restore", false,
            std::string("cannot read the configuration: ") + ZDBStatusText(database->GetLastError()));
+      all_restored_ = false;
       return;
     }
+    applying_names_.push_back(name);
+    applying_journals_.push_back(PolicyJournalPath(config));
     KeepNodesFor(&config, user_);
     Step(name, "restore", true, "configuration Id " + std::to_string(id));
     Registry(&config);
@@ -126,6 +189,7 @@ class Run {
           }
           Change(DescribeXdgChange(change));
         }, &error);
+    if (delivered) AddOnce(&delivered_, Delivered{"menu", name, ""});
     Step(name, "menu", delivered,
          delivered ? std::to_string(written) + " files " + Would() + "written, " + std::to_string(removed) + " " +
                          Would() + "removed in " + folders.data_home + " and " + folders.config_home
@@ -148,14 +212,64 @@ class Run {
     const bool applied = ApplyPolicies(config, journal, dry_run_, [&](const PolicyChange& change) {
       if (change.phase != PolicyChange::kJournaled) Change(DescribeChange(change));
     }, &error);
+    // Whatever was written is in the journal, also after a failure: it can be taken back.
+    if (dry_run_ ? applied : platform::FileSystem::Default()->Exists(journal)) {
+      AddOnce(&delivered_, Delivered{"policies", name, journal});
+    }
     Step(name, "policies", applied,
          applied ? std::to_string(count) + " policies " + Would() + "applied, journal " + journal : error);
+  }
+
+ public:
+  // Takes back what an earlier run delivered for a configuration that no longer applies, and
+  // records what this run delivered. When a configuration could not be read, nothing is taken back:
+  // it may still apply.
+  void WithdrawWhatNoLongerApplies() {
+    const std::string path = RecordPath();
+    std::vector<Delivered> record = delivered_;
+    for (const Delivered& entry : ReadRecord(path)) {
+      const bool applies =
+          entry.kind == "menu"
+              ? std::find(applying_names_.begin(), applying_names_.end(), entry.config) != applying_names_.end()
+              : std::find(applying_journals_.begin(), applying_journals_.end(), entry.journal) !=
+                    applying_journals_.end();
+      if (applies || !all_restored_ || !Withdraw(entry)) AddOnce(&record, entry);
+    }
+    if (!dry_run_ && !WriteRecord(path, record)) {
+      Step("", "record", false, "cannot write " + (path.empty() ? std::string("the agent's record") : path));
+    }
+  }
+
+ private:
+  bool Withdraw(const Delivered& entry) {
+    std::string error;
+    int changes = 0;
+    bool done;
+    if (entry.kind == "menu") {
+      done = UndeliverXdgMenu(entry.config, dry_run_, [&](const XdgChange& change) {
+        ++changes;
+        Change(DescribeXdgChange(change));
+      }, &error);
+    } else {
+      done = RevertPolicies(entry.journal, dry_run_, [&](const PolicyChange& change) {
+        ++changes;
+        Change(DescribeChange(change));
+      }, &error);
+    }
+    Step(entry.config, entry.kind == "menu" ? "withdraw menu" : "withdraw policies", done,
+         done ? "no longer applies: " + std::to_string(changes) + " changes " + (dry_run_ ? "would be " : "") + "made"
+              : error);
+    return done;
   }
 
   const AgentUser& user_;
   const bool dry_run_;
   const AgentObserver& observer_;
   bool ok_ = true;
+  bool all_restored_ = true;
+  std::vector<std::string> applying_names_;
+  std::vector<std::string> applying_journals_;
+  std::vector<Delivered> delivered_;  // by this run
 };
 
 }  // namespace
@@ -224,11 +338,9 @@ bool RunLoginAgent(CTavDatabase* database, const AgentUser& user, bool dry_run, 
     run.Step("", "find", false, error);
     return false;
   }
-  if (ids.empty()) {
-    run.Step("", "find", true, "nothing applies to user '" + user.name + "'");
-    return true;
-  }
+  if (ids.empty()) run.Step("", "find", true, "nothing applies to user '" + user.name + "'");
   for (DWORD id : ids) run.Deliver(database, id);
+  run.WithdrawWhatNoLongerApplies();
   return run.ok();
 }
 

@@ -10,6 +10,13 @@
 // of them names the user, and is otherwise taken out with everything in it; one without
 // recipients goes with its parent.
 //
+// What no longer applies is taken back: the agent records, per user, which configurations it
+// delivered to the freedesktop menu and whose policies it applied (the platform's "login-agent"
+// folder), and a later run removes that menu delivery (by its manifest) and reverts those policies
+// (by their journal) once the configuration no longer applies, is gone from the store or was made
+// again. Nothing is taken back in a run that could not read every configuration that applies. The
+// program menu keys in the registry have no record of their own and stay.
+//
 // The agent works as the process is: the caller makes the process the user first (and points
 // HOME and the XDG folders at the user's), so that the registry hive, the menu folders and the
 // journals it writes are the user's own, written with the user's rights.
@@ -49,7 +56,8 @@ void KeepNodesFor(CConfigurationObj* config, const AgentUser& user);
 // One step of the agent, told when it is done.
 struct AgentStep {
   std::string config;  // the configuration's name; empty for a step about the whole run
-  std::string step;    // "restore", "registry", "menu", "policies", "find"
+  std::string step;    // "find", "restore", "registry", "menu", "policies", "withdraw menu",
+                       // "withdraw policies", "record"
   bool ok = true;
   std::string text;  // what was done, or why it failed
 };
@@ -60,10 +68,10 @@ struct AgentObserver {
   std::function<void(const std::string&)> change;
 };
 
-// Runs the agent for `user` over the store. With `dry_run`, every step only tells what it would
-// change, and nothing is written. Items are made through the smart-link component, which the
-// caller has registered and initialised. True when every step succeeded (no configuration
-// applying is a success: there is nothing to do).
+// Runs the agent for `user` over the store, then takes back what no longer applies. With
+// `dry_run`, every step only tells what it would change, and nothing is written. Items are made
+// through the smart-link component, which the caller has registered and initialised. True when
+// every step succeeded (no configuration applying is a success: there is nothing to do).
 bool RunLoginAgent(CTavDatabase* database, const AgentUser& user, bool dry_run, const AgentObserver& observer);
 
 }  // namespace delivery

@@ -142,7 +142,8 @@ TEST_P(LoginAgentTest, RegistryDryRunTellsWhatTheDeliveryWritesAndChangesNothing
       << error;
   EXPECT_EQ(test::PolicyHives(), before);
   const std::string key = "HKEY_CURRENT_USER\\" + programs;
-  EXPECT_TRUE(test::HasLine(lines, "would change " + key + "\\Group 1 [(default)] to REG_SZ \"537133056,\" (was REG_SZ)"))
+  EXPECT_TRUE(
+      test::HasLine(lines, "would change " + key + "\\Group 1 [(default)] to REG_SZ \"537133056,\" (was REG_SZ)"))
       << ::testing::PrintToString(lines);
   EXPECT_TRUE(test::HasLine(lines, "would create key " + key + "\\Group 2"));
   EXPECT_TRUE(test::HasLine(lines, "would set " + key + "\\Group 2 [(default)] REG_SZ \"537133056,\""));

@@ -43,9 +43,8 @@ TEST(UserAccountTest, RootBecomesTheUserForGoodAndTheUserCannotBecomeRoot) {
                 if (!platform::BecomeUser(user, &why)) return 1;
                 gid_t groups[64];
                 const int count = ::getgroups(64, groups);
-                if (::getuid() != user.uid || ::getegid() != user.gid || count != static_cast<int>(user.group_ids.size())) {
-                  return 2;
-                }
+                const bool groups_right = count == static_cast<int>(user.group_ids.size());
+                if (::getuid() != user.uid || ::getegid() != user.gid || !groups_right) return 2;
                 return ::setuid(0) == 0 || ::setgid(0) == 0 ? 3 : 0;
               }),
               0);

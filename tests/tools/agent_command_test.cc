@@ -94,6 +94,7 @@ class AgentCommandTest : public test::ModelStoreTest {
     policy->SetValue("hello");
     desk->AddPolicy(policy);
     desk->Append(&database_);
+    desk_id_ = desk->GetId();
     std::unique_ptr<CConfigurationObj> other = bench::BuildConfiguration("Other", 2, 2, *application_);
     AddRecipient(other.get(), CNetworkObj::kUser, "someone-else");
     other->Append(&database_);
@@ -195,7 +196,24 @@ class AgentCommandTest : public test::ModelStoreTest {
   // server: its socket folder belongs to the user who started it.
   bool ServerOutOfReach() const { return GetParam() == test::Backend::kPostgres && ::geteuid() == 0; }
 
+  // Takes the recipient `name` off the stored configuration "Desk".
+  void TakeRecipientOffDesk(const std::string& name) {
+    CConfigurationObj desk;
+    desk.Restore(&database_, desk_id_);
+    CObList* rights = desk.GetRights();
+    for (POSITION position = rights->GetHeadPosition(); position;) {
+      const POSITION here = position;
+      auto* recipient = static_cast<CNetworkObj*>(rights->GetNext(position));
+      if (recipient->GetName().str() != name) continue;
+      rights->RemoveAt(here);
+      delete recipient;
+    }
+    desk.Save(&database_);
+    ASSERT_EQ(database_.GetLastError(), kZdbOk);
+  }
+
   std::string home_;
+  DWORD desk_id_ = 0;
   std::unique_ptr<CApplicationObj> application_;
 };
 
@@ -207,7 +225,8 @@ TEST_P(AgentCommandTest, StartedAsRootItBecomesTheUserAndDeliversIntoTheUsersPla
   const int code = RunAsRootFor(&lines, &why);
   if (code == 120) GTEST_SKIP() << why;
   ASSERT_EQ(code, 0) << Joined(lines);
-  for (const char* step : {"user: running as 'tavagent'", "Desk: restore: ", "Desk: registry: delivered", "Desk: menu: ", "Desk: policies: 1 policies applied"}) {
+  for (const char* step : {"user: running as 'tavagent'", "Desk: restore: ", "Desk: registry: delivered",
+                           "Desk: menu: ", "Desk: policies: 1 policies applied"}) {
     bool found = false;
     for (const std::string& line : lines) found = found || line.rfind(step, 0) == 0;
     EXPECT_TRUE(found) << step << "\n" << Joined(lines);
@@ -280,6 +299,39 @@ TEST_P(AgentCommandTest, AUserRunsItForItselfAndADryRunChangesNothing) {
   code = RunAsSelf({"--dry-run"}, &lines);
   ASSERT_EQ(code, 0) << Joined(lines);
   EXPECT_EQ(Picture(home_), delivered);  // the hive file among them, byte for byte
+}
+
+TEST_P(AgentCommandTest, WhatNoLongerAppliesIsTakenBack) {
+  if (ServerOutOfReach()) GTEST_SKIP() << "the test server's socket is private to the user who started it";
+  std::vector<std::string> lines;
+  const auto before = Picture(home_);
+  ASSERT_EQ(RunAsSelf({}, &lines), 0) << Joined(lines);
+  const uid_t self = ::geteuid() == 0 ? test::kUnprivilegedUid : ::geteuid();
+  const std::string hive = home_ + "/.tavobj/registry/user-" + std::to_string(self) + ".hive";
+  ASSERT_EQ(HiveString(hive, kPolicyKey, "Greeting"), "hello");
+  ASSERT_TRUE(fs::exists(home_ + "/.config/menus/applications-merged/tav-Desk.menu"));
+
+  TakeRecipientOffDesk(SelfName());
+  const auto delivered = Picture(home_);
+  ASSERT_EQ(RunAsSelf({"--dry-run"}, &lines), 0) << Joined(lines);
+  EXPECT_TRUE(test::HasLine(lines, "find: nothing applies to user '" + SelfName() + "'")) << Joined(lines);
+  EXPECT_EQ(Picture(home_), delivered);
+
+  ASSERT_EQ(RunAsSelf({}, &lines), 0) << Joined(lines);
+  for (const char* step : {"Desk: withdraw menu: no longer applies", "Desk: withdraw policies: no longer applies"}) {
+    bool found = false;
+    for (const std::string& line : lines) found = found || line.rfind(step, 0) == 0;
+    EXPECT_TRUE(found) << step << "\n" << Joined(lines);
+  }
+  EXPECT_EQ(HiveString(hive, kPolicyKey, "Greeting"), "<none>");
+  // The menu files are gone; what stays is the platform's own (service folders, the hive with the
+  // program menu keys, which have no record) and the user's base folders (~/.config, ~/.local/share).
+  for (const auto& [name, content] : Picture(home_)) {
+    EXPECT_TRUE(name.rfind(".tavobj", 0) == 0 || content == "<folder>" || before.count(name)) << name;
+  }
+
+  ASSERT_EQ(RunAsSelf({}, &lines), 0) << Joined(lines);  // nothing left to take back
+  for (const std::string& line : lines) EXPECT_EQ(line.find("withdraw"), std::string::npos) << line;
 }
 
 TEST_P(AgentCommandTest, UsersNoOneNamesUnknownUsersAndUsageErrors) {

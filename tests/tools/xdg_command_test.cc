@@ -95,7 +95,8 @@ TEST_P(XdgCommandTest, RegistryDryRunTellsWhatDeliveryWouldChangeAndChangesNothi
   ASSERT_EQ(code, 0) << Joined(lines);
   EXPECT_EQ(test::TempDir::ReadFile(hive), bytes);
   const std::string key = "HKEY_CURRENT_USER\\" + programs;
-  EXPECT_TRUE(test::HasLine(lines, "would change " + key + "\\Group 1 [(default)] to REG_SZ \"537133056,\" (was REG_SZ)"))
+  EXPECT_TRUE(
+      test::HasLine(lines, "would change " + key + "\\Group 1 [(default)] to REG_SZ \"537133056,\" (was REG_SZ)"))
       << Joined(lines);
   EXPECT_TRUE(test::HasLine(lines, "would create key " + key + "\\Group 2")) << Joined(lines);
   EXPECT_TRUE(test::HasLine(lines, "would set " + key + "\\Group 2\\Item 3 [Name] REG_SZ \"Item 3\"")) << Joined(lines);
@@ -113,7 +114,8 @@ TEST_P(XdgCommandTest, UsageErrorsAndFailures) {
     int code;
   };
   for (const Case& c : {Case{{"deliver", store, "Sales", "--xdg", "--folder", "D:\\MENU"}, 2},
-                        Case{{"deliver", store, "Sales", "--folder", "D:\\MENU", "--dry-run"}, 2}, Case{{"undeliver", store}, 2},
+                        Case{{"deliver", store, "Sales", "--folder", "D:\\MENU", "--dry-run"}, 2},
+                        Case{{"undeliver", store}, 2},
                         Case{{"deliver", store, "Nobody", "--xdg"}, 1}, Case{{"undeliver", store, "Nobody"}, 1}}) {
     int code = -1;
     Tavctl(c.args, &code);
