@@ -65,9 +65,11 @@ BOOL StoreConfiguration(CConfigurationObj& config, CFile& file, CString* error) 
 
 std::unique_ptr<CConfigurationObj> LoadConfiguration(CFile& file, CString* error) {
   std::unique_ptr<CConfigurationObj> config;
+  bool trailing_bytes = false;
   try {
     CArchive archive(&file, CArchive::load);
     config.reset(static_cast<CConfigurationObj*>(archive.ReadObject(RUNTIME_CLASS(CConfigurationObj))));
+    trailing_bytes = archive.GetBytesLeft() != 0;
   } catch (const CArchiveException& failure) {
     SetError(error, ArchiveFailure(failure));
     return nullptr;
@@ -77,7 +79,7 @@ std::unique_ptr<CConfigurationObj> LoadConfiguration(CFile& file, CString* error
   }
   if (!config) {
     SetError(error, "the archive holds no configuration");
-  } else if (file.GetPosition() != file.GetLength()) {
+  } else if (trailing_bytes) {
     SetError(error, "the archive has bytes after the configuration");
     config.reset();
   } else if (TreeDepth(config.get(), CGroupObj::kMaxTreeDepth) > CGroupObj::kMaxTreeDepth) {

@@ -138,16 +138,9 @@ void CApplicationObj::Serialize(CArchive& archive) {
             << m_PromptForArgs << m_Meter << static_cast<const CString&>(m_MeterID) << m_LoadLeveling << m_Hash
             << m_Targets;
   } else {
-    CString description, startup_folder, icon_path, help_text, arguments, meter_id;
-    archive >> description >> m_ShowMode >> m_NetworkMask >> startup_folder >> icon_path >> m_IconIndex >>
-        m_HotKey >> help_text >> arguments >> m_PromptForArgs >> m_Meter >> meter_id >> m_LoadLeveling >> m_Hash >>
-        m_Targets;
-    m_Description = description;
-    m_StartupFolder = startup_folder;
-    m_IconPath = icon_path;
-    m_HelpText = help_text;
-    m_Arguments = arguments;
-    m_MeterID = meter_id;
+    archive >> m_Description >> m_ShowMode >> m_NetworkMask >> m_StartupFolder >> m_IconPath >> m_IconIndex >>
+        m_HotKey >> m_HelpText >> m_Arguments >> m_PromptForArgs >> m_Meter >> m_MeterID >> m_LoadLeveling >>
+        m_Hash >> m_Targets;
   }
   model::SerializeChildList(archive, this, &m_TargetList, RUNTIME_CLASS(CTargetObj));
   if (archive.IsLoading()) ResetParent(nullptr);

@@ -83,9 +83,7 @@ void CBrowsableObj::Serialize(CArchive& archive) {
   if (archive.IsStoring()) {
     archive << m_Id << m_Ordinal << static_cast<const CString&>(m_Name);
   } else {
-    CString name;
-    archive >> m_Id >> m_Ordinal >> name;
-    m_Name = name;
+    archive >> m_Id >> m_Ordinal >> m_Name;
   }
 }
 

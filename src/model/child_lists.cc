@@ -27,8 +27,9 @@ void SerializeChildList(CArchive& archive, CBrowsableObj* owner, CObList* list, 
   // What AddListItem does, in time linear in the size of the archive, which is outside input: an
   // element archived without an ordinal takes the largest ordinal of the list so far plus one (kept
   // as the list grows, not found by a walk of the list each time), and only the element itself is
-  // linked to its holder, because its own subtree points to it already and holds no configuration
-  // link unless the holder has one (a configuration, whose load relinks the whole tree at its end).
+  // linked to its holder, because its own subtree points to it already. The holder's configuration
+  // goes to the element's whole subtree, which was read before it had one: loaded under a
+  // configuration, every object of the tree thus ends up knowing it, each set once.
   bool empty = list->IsEmpty();
   WORD largest = empty ? 0 : static_cast<WORD>(CBrowsableObj::GetNextOrdinal(list) - 1);
   for (DWORD i = 0; i < count; ++i) {

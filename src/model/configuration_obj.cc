@@ -161,15 +161,17 @@ void CConfigurationObj::Serialize(CArchive& archive) {
     archive.Write(&m_ZelOid, sizeof m_ZelOid);
     archive << m_IsActive << m_Roaming << m_Local << m_Revision << m_Hash << static_cast<const CString&>(m_StoredName);
   } else {
-    CString stored_name;
     archive.ReadExactly(&m_ZelOid, sizeof m_ZelOid);
-    archive >> m_IsActive >> m_Roaming >> m_Local >> m_Revision >> m_Hash >> stored_name;
-    m_StoredName = stored_name;
+    archive >> m_IsActive >> m_Roaming >> m_Local >> m_Revision >> m_Hash >> m_StoredName;
   }
   model::SerializeChildList(archive, this, &m_Policies, RUNTIME_CLASS(CPolicyObj));
   if (archive.IsLoading()) {
-    SetConfig(this);
-    ResetParent(nullptr);
+    // The links a loaded tree needs are made as it is read: the list loader points every element
+    // to its holder and gives it its holder's configuration, which for this tree's lists is this
+    // one (see model::SerializeChildList). A walk over the whole tree would set them again to the
+    // same values; only this object's own links are left.
+    m_pConfig = this;
+    SetParent(nullptr);
   }
 }
 

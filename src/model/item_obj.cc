@@ -105,11 +105,8 @@ void CItemObj::Serialize(CArchive& archive) {
     archive << m_AppId << static_cast<const CString&>(m_Arguments) << m_PromptForArgs << m_Meter
             << static_cast<const CString&>(m_StartupFolder) << m_LoadLeveling << m_LastRunTarget;
   } else {
-    CString arguments, startup_folder;
-    archive >> m_AppId >> arguments >> m_PromptForArgs >> m_Meter >> startup_folder >> m_LoadLeveling >>
+    archive >> m_AppId >> m_Arguments >> m_PromptForArgs >> m_Meter >> m_StartupFolder >> m_LoadLeveling >>
         m_LastRunTarget;
-    m_Arguments = arguments;
-    m_StartupFolder = startup_folder;
   }
   model::SerializeChildList(archive, this, &m_Targets, RUNTIME_CLASS(CTargetObj));
   if (archive.IsLoading()) ResolvePaths();

@@ -52,11 +52,8 @@ void CNetworkObj::Serialize(CArchive& archive) {
             << m_Flags;
     archive.Write(m_Address, sizeof m_Address);
   } else {
-    CString server, site;
-    archive >> m_Type >> server >> site >> m_NetType >> m_Flags;
+    archive >> m_Type >> m_Server >> m_Site >> m_NetType >> m_Flags;
     archive.ReadExactly(m_Address, sizeof m_Address);
-    m_Server = server;
-    m_Site = site;
   }
 }
 

@@ -110,12 +110,8 @@ void CNodeObj::Serialize(CArchive& archive) {
             << static_cast<const CString&>(m_IconPath) << m_IconIndex << m_HotKey
             << static_cast<const CString&>(m_HelpText);
   } else {
-    CString description, icon_path, help_text;
-    archive >> m_Type >> description >> m_ShowMode >> m_NetworkMask >> icon_path >> m_IconIndex >> m_HotKey >>
-        help_text;
-    m_Description = description;
-    m_IconPath = icon_path;
-    m_HelpText = help_text;
+    archive >> m_Type >> m_Description >> m_ShowMode >> m_NetworkMask >> m_IconPath >> m_IconIndex >> m_HotKey >>
+        m_HelpText;
   }
   model::SerializeChildList(archive, this, &m_Rights, RUNTIME_CLASS(CNetworkObj));
 }

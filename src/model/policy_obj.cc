@@ -215,17 +215,12 @@ void CPolicyObj::Serialize(CArchive& archive) {
     if (m_ValueSize) archive.Write(m_pValue, m_ValueSize);
     return;
   }
-  CString sub_key, value_name;
   DWORD size = 0;
   archive.ReadExactly(&m_Provider, sizeof m_Provider);
   archive.ReadExactly(&m_Key, sizeof m_Key);
-  archive >> sub_key >> value_name >> m_ValueType >> size >> m_State;
-  m_SubKey = sub_key;
-  m_ValueName = value_name;
+  archive >> m_SubKey >> m_ValueName >> m_ValueType >> size >> m_State;
   // A length larger than what is left of the file cannot be real: refuse it before allocating.
-  const CFile* file = archive.GetFile();
-  const ULONG position = file->GetPosition(), length = file->GetLength();
-  if (position > length || size > length - position) throw CArchiveException(CArchiveException::endOfFile);
+  if (size > archive.GetBytesLeft()) throw CArchiveException(CArchiveException::endOfFile);
   PrepareBuffer(size);
   if (size) archive.ReadExactly(m_pValue, size);
 }

@@ -102,9 +102,7 @@ void CTargetObj::Serialize(CArchive& archive) {
     m_Hash = m_Name.Hash();
     archive << m_Hash << m_Platform << m_Machine << static_cast<const CString&>(m_Version) << m_ByteCount;
   } else {
-    CString version;
-    archive >> m_Hash >> m_Platform >> m_Machine >> version >> m_ByteCount;
-    m_Version = version;
+    archive >> m_Hash >> m_Platform >> m_Machine >> m_Version >> m_ByteCount;
   }
 }
 

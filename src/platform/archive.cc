@@ -1,7 +1,10 @@
 #include "tavobj/platform/archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -31,10 +34,55 @@ class NestingLevel {
 
 }  // namespace
 
-CArchive::CArchive(CFile* file, UINT mode) : file_(file), mode_(mode) {}
+// Values pass through this buffer: a call on the file every few kilobytes, not one per value.
+constexpr size_t kBufferSize = 4096;
 
-void CArchive::CheckMode(UINT wanted) const {
-  if (mode_ != wanted) throw CArchiveException(wanted == load ? CArchiveException::writeOnly : CArchiveException::readOnly);
+CArchive::CArchive(CFile* file, UINT mode) : file_(file), mode_(mode), buffer_(kBufferSize) {}
+
+CArchive::~CArchive() {
+  try {
+    if (mode_ == store) {
+      WriteBuffer();
+    } else if (next_ < limit_) {
+      file_->Seek(-static_cast<LONG>(limit_ - next_), CFile::current);
+    }
+  } catch (...) {
+    // Only Flush and Close report failures.
+  }
+}
+
+void CArchive::ThrowWrongMode(UINT wanted) {
+  throw CArchiveException(wanted == load ? CArchiveException::writeOnly : CArchiveException::readOnly);
+}
+
+void CArchive::Flush() {
+  if (mode_ == store) {
+    WriteBuffer();
+    file_->Flush();
+    return;
+  }
+  if (next_ < limit_) file_->Seek(-static_cast<LONG>(limit_ - next_), CFile::current);
+  next_ = limit_ = 0;
+}
+
+void CArchive::WriteBuffer() {
+  if (next_ == 0) return;
+  const UINT count = static_cast<UINT>(next_);
+  next_ = 0;  // a failed write is not retried: its bytes are gone, as the exception says
+  file_->Write(buffer_.data(), count);
+}
+
+BOOL CArchive::FillBuffer() {
+  next_ = 0;
+  limit_ = file_->Read(buffer_.data(), static_cast<UINT>(buffer_.size()));
+  return limit_ > 0;
+}
+
+ULONG CArchive::GetBytesLeft() const {
+  CheckMode(load);
+  const ULONG position = file_->GetPosition(), length = file_->GetLength();
+  const ULONG in_file = position < length ? length - position : 0;
+  return in_file + static_cast<ULONG>(limit_ - next_);
 }
 
 UINT CArchive::Read(void* buffer, UINT count) {
@@ -42,9 +90,11 @@ UINT CArchive::Read(void* buffer, UINT count) {
   UINT total = 0;
   BYTE* out = static_cast<BYTE*>(buffer);
   while (total < count) {
-    UINT got = file_->Read(out + total, count - total);
-    if (got == 0) break;
-    total += got;
+    if (next_ == limit_ && !FillBuffer()) break;
+    const UINT step = static_cast<UINT>(std::min<size_t>(count - total, limit_ - next_));
+    std::memcpy(out + total, buffer_.data() + next_, step);
+    next_ += step;
+    total += step;
   }
   return total;
 }
@@ -55,22 +105,42 @@ void CArchive::ReadExactly(void* buffer, UINT count) {
 
 void CArchive::Write(const void* buffer, UINT count) {
   CheckMode(store);
-  if (count > 0) file_->Write(buffer, count);
+  if (count > buffer_.size() - next_) {
+    WriteBuffer();
+    if (count >= buffer_.size()) {
+      file_->Write(buffer, count);
+      return;
+    }
+  }
+  if (count > 0) std::memcpy(buffer_.data() + next_, buffer, count);
+  next_ += count;
 }
 
 template <typename T>
 void CArchive::WriteInteger(T value) {
   BYTE bytes[sizeof(T)];
-  for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<BYTE>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
-  Write(bytes, sizeof(T));
+  const bool fits = mode_ == store && buffer_.size() - next_ >= sizeof(T);
+  BYTE* to = fits ? buffer_.data() + next_ : bytes;
+  for (size_t i = 0; i < sizeof(T); ++i) to[i] = static_cast<BYTE>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+  if (fits) {
+    next_ += sizeof(T);
+  } else {
+    Write(bytes, sizeof(T));
+  }
 }
 
 template <typename T>
 T CArchive::ReadInteger() {
   BYTE bytes[sizeof(T)];
-  ReadExactly(bytes, sizeof(T));
+  const BYTE* from = bytes;
+  if (mode_ == load && limit_ - next_ >= sizeof(T)) {
+    from = buffer_.data() + next_;
+    next_ += sizeof(T);
+  } else {
+    ReadExactly(bytes, sizeof(T));
+  }
   uint64_t value = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<uint64_t>(from[i]) << (8 * i);
   return static_cast<T>(value);
 }
 
@@ -124,13 +194,19 @@ CArchive& CArchive::operator>>(double& value) {
 CArchive& CArchive::operator>>(CString& value) {
   DWORD length = ReadInteger<DWORD>();
   // A length larger than what is left of the file cannot be real: refuse it before allocating.
-  ULONG position = file_->GetPosition();
-  ULONG file_length = file_->GetLength();
-  if (position > file_length || length > file_length - position) throw CArchiveException(CArchiveException::endOfFile);
-  std::string text(length, '\0');
-  ReadExactly(text.data(), length);
-  if (text.find('\0') != std::string::npos) throw CArchiveException(CArchiveException::genericException);
-  value = text;
+  if (length > limit_ - next_ && length > GetBytesLeft()) throw CArchiveException(CArchiveException::endOfFile);
+  std::string spanning;  // a text that runs past the buffer is gathered here
+  std::string_view text;
+  if (limit_ - next_ >= length) {
+    text = std::string_view(reinterpret_cast<const char*>(buffer_.data() + next_), length);
+    next_ += length;
+  } else {
+    spanning.resize(length);
+    ReadExactly(spanning.data(), length);
+    text = spanning;
+  }
+  if (text.find('\0') != std::string_view::npos) throw CArchiveException(CArchiveException::genericException);
+  value = CString(text);
   return *this;
 }
 

@@ -196,8 +196,13 @@ UINT CMemFile::Read(void* buffer, UINT count) {
 
 void CMemFile::Write(const void* buffer, UINT count) {
   if (count == 0) return;
-  if (data_.size() < position_ + static_cast<size_t>(count)) data_.resize(position_ + static_cast<size_t>(count));
-  std::memcpy(data_.data() + position_, buffer, count);
+  const BYTE* bytes = static_cast<const BYTE*>(buffer);
+  if (position_ == data_.size()) {
+    data_.insert(data_.end(), bytes, bytes + count);  // appending: nothing to clear first
+  } else {
+    if (data_.size() < position_ + static_cast<size_t>(count)) data_.resize(position_ + static_cast<size_t>(count));
+    std::memcpy(data_.data() + position_, bytes, count);
+  }
   position_ += count;
 }
 

@@ -95,6 +95,38 @@ TEST_F(ConfigArchiveTest, ArchivesCutAtEveryByteOrWithAFlippedBitNeverLoadAsAWho
   EXPECT_GT(refused, 0);
 }
 
+TEST_F(ConfigArchiveTest, AnArchiveOfManyKilobytesLoadsWholeAndEveryCutOfItIsRefused) {
+  // The sample with its groups repeated and policy values as large as a store keeps: values lie
+  // across the edges of the loader's read-ahead of a few kilobytes.
+  std::unique_ptr<CConfigurationObj> large = test::SampleConfiguration();
+  auto* office = static_cast<CGroupObj*>(large->Find("Office", RUNTIME_CLASS(CGroupObj)));
+  for (int i = 0; i < 40; ++i) large->AddNode(new CGroupObj(*office));
+  std::vector<BYTE> block(CPolicyObj::kMaxValueSize);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<BYTE>(i * 7);
+  for (DWORD id = 26; id < 32; ++id) {
+    CPolicyObj* policy = test::AddPolicy(large.get(), id, "Block", 0x80000001, REG_BINARY);
+    policy->SetValue(block.data(), CPolicyObj::kMaxValueSize);
+  }
+  const std::vector<BYTE> bytes = ArchiveOf(*large);
+  ASSERT_GT(bytes.size(), 40000u);
+
+  CString error;
+  std::unique_ptr<CConfigurationObj> loaded = Load(bytes, &error);
+  ASSERT_TRUE(loaded) << error.c_str();
+  EXPECT_EQ(ArchiveOf(*loaded), bytes);
+  EXPECT_TRUE(test::TreeLinksAreSound(loaded.get(), loaded.get()));
+
+  for (size_t length = 0; length < bytes.size(); length += 61) {
+    std::vector<BYTE> cut(bytes.begin(), bytes.begin() + static_cast<long>(length));
+    EXPECT_FALSE(Load(cut, &error)) << "cut at " << length;
+  }
+  EXPECT_FALSE(Load(std::vector<BYTE>(bytes.begin(), bytes.end() - 1), &error));
+  std::vector<BYTE> longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(Load(longer, &error));
+  EXPECT_NE(error.Find("bytes after"), -1) << error.c_str();
+}
+
 // The ordinals of the targets of the item named `name`.
 std::vector<int> TargetOrdinals(CConfigurationObj& config, const char* name) {
   std::vector<int> ordinals;
@@ -156,6 +188,7 @@ TEST_F(ConfigArchiveTest, CraftedArchivesAreRefusedWithAReason) {
   CMemFile group_file;
   CArchive group_archive(&group_file, CArchive::store);
   group_archive.WriteObject(&group);
+  group_archive.Close();
 
   struct Case {
     const char* what;

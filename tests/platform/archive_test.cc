@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -443,6 +444,117 @@ TEST(ArchiveTest, WrongDirectionAndUnserialisableObjectsThrow) {
   EXPECT_THROW(loading << value, CArchiveException);
   loading >> value;
   EXPECT_EQ(value, 0x04030201u);
+}
+
+// Many records of several sizes, with raw blocks larger than any buffer among them, so that
+// values fall across the archive's buffer at many offsets. Each record's size in bytes is known.
+constexpr int kRecords = 1500;
+constexpr size_t kBlockSize = 9000;
+
+std::string RecordText(int i) { return std::string(static_cast<size_t>(i % 61), static_cast<char>('a' + i % 26)); }
+bool HasBlock(int i) { return i % 400 == 7; }
+size_t RecordSize(int i) {
+  return 4 + 4 + RecordText(i).size() + 2 + 16 + 8 + (HasBlock(i) ? kBlockSize : 0);
+}
+
+TEST(ArchiveTest, ValuesAcrossTheBufferReadBackWithTheBytesLeftKnownThroughout) {
+  const std::vector<BYTE> bytes = Store([](CArchive& archive) {
+    for (int i = 0; i < kRecords; ++i) {
+      archive << static_cast<DWORD>(i) << CString(RecordText(i)) << static_cast<WORD>(i) << kSampleGuid
+              << static_cast<double>(i) / 4;
+      if (HasBlock(i)) archive.Write(std::vector<BYTE>(kBlockSize, static_cast<BYTE>(i)).data(), kBlockSize);
+    }
+  });
+  size_t total = 0;
+  for (int i = 0; i < kRecords; ++i) total += RecordSize(i);
+  ASSERT_EQ(bytes.size(), total);
+
+  EXPECT_EQ(LoadCause(bytes,
+                      [&](CArchive& archive) {
+                        size_t left = total;
+                        for (int i = 0; i < kRecords; ++i) {
+                          SCOPED_TRACE(i);
+                          ASSERT_EQ(archive.GetBytesLeft(), left);
+                          DWORD number = 0;
+                          CString text;
+                          WORD word = 0;
+                          GUID guid = GUID_NULL;
+                          double value = 0;
+                          archive >> number >> text >> word >> guid >> value;
+                          ASSERT_EQ(number, static_cast<DWORD>(i));
+                          ASSERT_EQ(text.str(), RecordText(i));
+                          ASSERT_EQ(word, static_cast<WORD>(i));
+                          ASSERT_TRUE(guid == kSampleGuid);
+                          ASSERT_EQ(value, static_cast<double>(i) / 4);
+                          if (HasBlock(i)) {
+                            std::vector<BYTE> block(kBlockSize);
+                            archive.ReadExactly(block.data(), kBlockSize);
+                            ASSERT_EQ(block, std::vector<BYTE>(kBlockSize, static_cast<BYTE>(i)));
+                          }
+                          left -= RecordSize(i);
+                        }
+                        EXPECT_EQ(archive.GetBytesLeft(), 0u);
+                      }),
+            -1);
+}
+
+TEST(ArchiveTest, StoredBytesReachTheFileAtFlushAndWhenTheArchiveGoes) {
+  CMemFile file;
+  {
+    CArchive archive(&file, CArchive::store);
+    archive << static_cast<DWORD>(0x01020304) << CString("ab");
+    archive.Flush();
+    EXPECT_EQ(file.GetData(), (std::vector<BYTE>{4, 3, 2, 1, 2, 0, 0, 0, 'a', 'b'}));
+    archive << static_cast<WORD>(0x0506);
+  }  // no Close: the destructor stores the rest
+  EXPECT_EQ(file.GetData(), (std::vector<BYTE>{4, 3, 2, 1, 2, 0, 0, 0, 'a', 'b', 6, 5}));
+}
+
+TEST(ArchiveTest, ALoadLeavesTheFileJustAfterWhatItTook) {
+  // Two archives and some raw bytes, one after another in one file.
+  std::vector<BYTE> bytes = Store([](CArchive& archive) { archive << SampleTree().get(); });
+  const size_t first_size = bytes.size();
+  const std::vector<BYTE> second = Store([](CArchive& archive) { archive << static_cast<DWORD>(42); });
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  bytes.insert(bytes.end(), {'t', 'a', 'i', 'l'});
+
+  CMemFile file(bytes);
+  {
+    CArchive archive(&file, CArchive::load);
+    std::unique_ptr<CObject> tree(archive.ReadObject(RUNTIME_CLASS(CArchiveSample)));
+    ASSERT_NE(tree, nullptr);
+    archive.Close();
+    EXPECT_EQ(file.GetPosition(), first_size);
+  }
+  {
+    CArchive archive(&file, CArchive::load);
+    DWORD value = 0;
+    archive >> value;
+    EXPECT_EQ(value, 42u);
+  }  // no Close: the destructor gives back what was read ahead
+  EXPECT_EQ(file.GetPosition(), first_size + 4);
+  char tail[4] = {};
+  EXPECT_EQ(file.Read(tail, sizeof tail), 4u);
+  EXPECT_EQ(std::string(tail, sizeof tail), "tail");
+}
+
+// A file that refuses every write, as a full disk does.
+class CFullFile : public CMemFile {
+ public:
+  void Write(const void*, UINT) override { throw CFileException(CFileException::diskFull, ENOSPC); }
+};
+
+TEST(ArchiveTest, AFailedWriteIsReportedByFlushAndNeverThrownByTheDestructor) {
+  CFullFile file;
+  {
+    CArchive archive(&file, CArchive::store);
+    archive << static_cast<DWORD>(1);
+    EXPECT_THROW(archive.Flush(), CFileException);
+    const std::vector<BYTE> block(5000);
+    EXPECT_THROW(archive.Write(block.data(), static_cast<UINT>(block.size())), CFileException);
+    archive << static_cast<DWORD>(2);
+  }  // the last value cannot be stored either; the destructor says nothing
+  EXPECT_TRUE(file.GetData().empty());
 }
 
 }  // namespace

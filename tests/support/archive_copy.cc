@@ -6,6 +6,7 @@ std::vector<BYTE> ArchiveBytes(const CObject& object) {
   CMemFile file;
   CArchive archive(&file, CArchive::store);
   archive.WriteObject(&object);
+  archive.Close();
   return file.GetData();
 }
 

@@ -9,6 +9,13 @@
 // and deletes every object that the failed load had created. Objects nest at most 1000 deep, in
 // both directions; a deeper tree throws genericException.
 //
+// The archive passes bytes through a buffer of its own, so that each value read or written is not
+// a call on the file. Storing: what is written reaches the file at Flush or Close (which also flush
+// the file) and, at the latest, when the archive is destroyed; a write failure is reported only by
+// Flush and Close, so a caller that must know of one calls them. Loading: the archive reads ahead;
+// Flush, Close and the destructor move the file back to just after the last byte taken, so that
+// the file's position then tells where the archive ended.
+//
 // The archive does not own the file; the caller keeps it open while the archive is in use.
 #ifndef TAVOBJ_PLATFORM_ARCHIVE_H_
 #define TAVOBJ_PLATFORM_ARCHIVE_H_
@@ -42,13 +49,20 @@ class CArchive {
   CArchive(CFile* file, UINT mode);
   CArchive(const CArchive&) = delete;
   CArchive& operator=(const CArchive&) = delete;
-  ~CArchive() = default;
+  // Stores what is still buffered, or gives back what was read ahead; failures go unreported.
+  ~CArchive();
 
   BOOL IsLoading() const { return mode_ == load; }
   BOOL IsStoring() const { return mode_ == store; }
   CFile* GetFile() const { return file_; }
-  void Flush() { file_->Flush(); }
-  void Close() { file_->Flush(); }
+  // Storing: writes what is buffered to the file, then flushes the file. Loading: moves the file
+  // back to the archive's position. Either may throw CFileException.
+  void Flush();
+  void Close() { Flush(); }
+
+  // Loading: the bytes between the archive's position and the end of the file. A reader checks a
+  // length taken from the archive against this before it allocates for it.
+  ULONG GetBytesLeft() const;
 
   // Raw bytes. Read returns the count read; ReadExactly throws endOfFile when fewer are there.
   UINT Read(void* buffer, UINT count);
@@ -89,7 +103,14 @@ class CArchive {
   }
 
  private:
-  void CheckMode(UINT wanted) const;
+  void CheckMode(UINT wanted) const {
+    if (mode_ != wanted) ThrowWrongMode(wanted);
+  }
+  [[noreturn]] static void ThrowWrongMode(UINT wanted);
+  // Storing: hands the buffered bytes to the file. Loading: refills the buffer from the file;
+  // FALSE at the end of the file.
+  void WriteBuffer();
+  BOOL FillBuffer();
   template <typename T>
   void WriteInteger(T value);
   template <typename T>
@@ -97,6 +118,9 @@ class CArchive {
 
   CFile* file_;
   UINT mode_;
+  std::vector<BYTE> buffer_;
+  size_t next_ = 0;   // storing: bytes buffered; loading: the next byte to take
+  size_t limit_ = 0;  // loading: the bytes in the buffer
   std::vector<const CRuntimeClass*> classes_;  // classes seen so far, by tag index - 1
   int depth_ = 0;                              // objects being written or read, one inside another
 };
