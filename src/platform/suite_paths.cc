@@ -20,4 +20,6 @@ std::string SuiteInitializationFile() { return ReadSuiteSetting("InitFile"); }
 
 std::string SuiteMeteringFolder() { return ReadSuiteSetting("MeteringDir"); }
 
+std::string SuiteStore() { return ReadSuiteSetting("Store"); }
+
 }  // namespace platform

@@ -17,8 +17,9 @@ tavctl="$work/prefix/bin/tavctl"
 help=$("$tavctl" --help)
 grep -q '^usage: tavctl COMMAND' <<<"$help"
 mkdir "$work/root"
-init=$(cd "$work" && TAVOBJ_ROOT="$work/root" "$tavctl" init "$work/DESKTOPS.TAV")
+init=$(cd "$work" && TAVOBJ_ROOT="$work/root" "$tavctl" init)  # the default store: DESKTOPS.TAV in the root
 grep -q 'a valid store of 9 tables' <<<"$init"
+test -f "$work/root/DESKTOPS.TAV"
 
 cmake -S "$consumer_dir" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
   -DCMAKE_EXE_LINKER_FLAGS="$linker_flags" >/dev/null

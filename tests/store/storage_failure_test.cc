@@ -195,16 +195,16 @@ TEST_F(StorageFailureTest, AStoreOnAReadOnlyMediumIsReadWholeAndRefusesWriting) 
   EXPECT_EQ(writer.GetLastError(), kZdbReadOnlyMedium);
 
   int code = -1;
-  std::vector<std::string> tables = test::RunTavctl({"tables", path_}, &code);
+  std::vector<std::string> tables = test::RunTavctl({"tables", "--store", path_}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(tables.empty());
   EXPECT_EQ(tables[0], "People (table 1): 75 records, default index 1");
-  std::vector<std::string> dump = test::RunTavctl({"dump", path_, "People"}, &code);
+  std::vector<std::string> dump = test::RunTavctl({"dump", "--store", path_, "People"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_GE(dump.size(), 3u * kBatchSize);
   // Building a store there fails with the reason, never with a status of 0.
   for (const std::string& target : {path_, disk_.File("new.tav")}) {
-    std::vector<std::string> init = test::RunTavctl({"init", target}, &code, true);
+    std::vector<std::string> init = test::RunTavctl({"init", "--store", target}, &code, true);
     EXPECT_EQ(code, 1);
     ASSERT_EQ(init.size(), 1u);
     EXPECT_NE(init[0].find("read-only medium"), std::string::npos) << init[0];

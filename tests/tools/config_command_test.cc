@@ -82,7 +82,7 @@ class ConfigCommandTest : public test::ModelStoreTest {
 
 TEST_P(ConfigCommandTest, ListShowsEachConfigurationWithItsIdGuidRevisionAndDate) {
   int code = -1;
-  EXPECT_EQ(Tavctl({"list", StorePath()}, &code), std::vector<std::string>{"0 configurations"});
+  EXPECT_EQ(Tavctl({"list", "--store", StorePath()}, &code), std::vector<std::string>{"0 configurations"});
   EXPECT_EQ(code, 0);
 
   std::unique_ptr<CConfigurationObj> sales = Store("Sales", kSalesGuid);
@@ -94,7 +94,7 @@ TEST_P(ConfigCommandTest, ListShowsEachConfigurationWithItsIdGuidRevisionAndDate
   std::snprintf(office_line, sizeof office_line, "%8u  %s  %8u  ", office->GetId(),
                 platform::ClassIdText(kOfficeGuid).c_str(), 1u);
 
-  std::vector<std::string> lines = Tavctl({"list", StorePath()}, &code);
+  std::vector<std::string> lines = Tavctl({"list", "--store", StorePath()}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "      Id  GUID                                    Revision  Date                 Name");
@@ -137,14 +137,14 @@ TEST_P(ConfigCommandTest, ShowPrintsOneConfigurationsTreeFoundByIdOrName) {
   };
   for (const std::string& which : {std::to_string(sales->GetId()), std::string("sALES")}) {
     int code = -1;
-    EXPECT_EQ(Tavctl({"show", StorePath(), which}, &code), expected) << which;
+    EXPECT_EQ(Tavctl({"show", "--store", StorePath(), which}, &code), expected) << which;
     EXPECT_EQ(code, 0);
   }
 }
 
 TEST_P(ConfigCommandTest, NewStoresAConfigurationWithItsDefaultGroupsUnderANameNotTaken) {
   int code = -1;
-  std::vector<std::string> lines = Tavctl({"new", StorePath(), "Sales"}, &code);
+  std::vector<std::string> lines = Tavctl({"new", "--store", StorePath(), "Sales"}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(lines.size(), 1u);
   const std::string id = lines[0].substr(14, lines[0].find(' ', 14) - 14);  // "configuration <id> {GUID} Sales"
@@ -161,7 +161,7 @@ TEST_P(ConfigCommandTest, NewStoresAConfigurationWithItsDefaultGroupsUnderANameN
   }
 
   const std::map<std::string, size_t> before = RowCounts();
-  Tavctl({"new", StorePath(), "SALES"}, &code);  // names are told apart without regard to case
+  Tavctl({"new", "--store", StorePath(), "SALES"}, &code);  // names are told apart without regard to case
   EXPECT_EQ(code, 1);
   EXPECT_EQ(RowCounts(), before);
 }
@@ -171,14 +171,14 @@ TEST_P(ConfigCommandTest, RmRemovesEveryRowOfTheConfigurationAndNothingElse) {
   const std::map<std::string, size_t> office_only = RowCounts();
   std::unique_ptr<CConfigurationObj> sales = Store("Sales", kSalesGuid);
   int code = -1;
-  EXPECT_EQ(Tavctl({"rm", StorePath(), "sales"}, &code),
+  EXPECT_EQ(Tavctl({"rm", "--store", StorePath(), "sales"}, &code),
             std::vector<std::string>{"removed configuration " + std::to_string(sales->GetId())});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(RowCounts(), office_only);
   EXPECT_EQ(CConfigurationObj::GetDesktopName(&database_, kSalesGuid), "");
   EXPECT_EQ(CConfigurationObj::GetDesktopName(&database_, kOfficeGuid), "Office");
 
-  Tavctl({"rm", StorePath(), std::to_string(sales->GetId())}, &code);  // no longer there
+  Tavctl({"rm", "--store", StorePath(), std::to_string(sales->GetId())}, &code);  // no longer there
   EXPECT_EQ(code, 1);
   EXPECT_EQ(RowCounts(), office_only);
 }
@@ -193,19 +193,22 @@ TEST_P(ConfigCommandTest, UsageErrorsAndFailuresAreToldApartAndChangeNothing) {
   };
   const Case cases[] = {
       {{}, 2},
-      {{"frob", StorePath()}, 2},
-      {{"list"}, 2},
-      {{"list", StorePath(), "extra"}, 2},
-      {{"show", StorePath()}, 2},
-      {{"new", StorePath()}, 2},
-      {{"new", StorePath(), ""}, 2},
-      {{"rm", StorePath()}, 2},
-      {{"show", StorePath(), "Nobody"}, 1},
-      {{"rm", StorePath(), "4242"}, 1},
-      {{"list", missing}, 1},
-      {{"rm", missing, "Sales"}, 1},
-      {{"list", text}, 1},
-      {{"new", text, "Sales"}, 1},
+      {{"frob", "--store", StorePath()}, 2},
+      {{"list", "--store"}, 2},
+      {{"list", "--json=yes"}, 2},
+      {{"list", "--frob"}, 2},
+      {{"list", "--store", StorePath(), "extra"}, 2},
+      {{"show", "--store", StorePath()}, 2},
+      {{"new", "--store", StorePath()}, 2},
+      {{"new", "--store", StorePath(), ""}, 2},
+      {{"rm", "--store", StorePath()}, 2},
+      {{"list"}, 1},  // the default store, DESKTOPS.TAV in the platform root, is not there
+      {{"show", "--store", StorePath(), "Nobody"}, 1},
+      {{"rm", "--store", StorePath(), "4242"}, 1},
+      {{"list", "--store", missing}, 1},
+      {{"rm", "--store", missing, "Sales"}, 1},
+      {{"list", "--store", text}, 1},
+      {{"new", "--store", text, "Sales"}, 1},
   };
   const std::map<std::string, size_t> before = RowCounts();
   for (const Case& c : cases) {

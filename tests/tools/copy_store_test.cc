@@ -44,12 +44,12 @@ class CopyStoreTest : public ::testing::Test {
   // (a copy numbers its records anew, in the same order).
   static std::vector<std::string> Shown(const std::string& path) {
     int code = -1;
-    std::vector<std::string> shown = test::RunTavctl({"schema", path}, &code);
+    std::vector<std::string> shown = test::RunTavctl({"schema", "--store", path}, &code);
     EXPECT_EQ(code, 0);
     for (const char* table : {"People", "Notes", "Plain"}) {
       for (const char* order : {"0", "3"}) {
         if (std::string(table) != "People" && std::string(order) == "3") continue;
-        for (std::string line : test::RunTavctl({"dump", path, table, "--index", order}, &code)) {
+        for (std::string line : test::RunTavctl({"dump", "--store", path, table, "--index", order}, &code)) {
           if (line[0] == '[') line = line.substr(line.find(']') + 1);
           shown.push_back(line);
         }
@@ -119,7 +119,7 @@ TEST_F(CopyStoreTest, ACopyThatFailsLeavesNoTableOfItBehind) {
   EXPECT_EQ(code, 1);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "tavctl: copying " + source + " to " + site + " failed: " + ZDBStatusText(kZdbDuplicateKey));
-  lines = test::RunTavctl({"tables", site}, &code);
+  lines = test::RunTavctl({"tables", "--store", site}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(lines, std::vector<std::string>{site + " holds no tables"});
 }
@@ -144,9 +144,9 @@ TEST_F(CopyStoreTest, MessagesNeverShowThePassword) {
     std::string first_line;
   };
   const Run runs[] = {
-      {{"init", store}, 0, shown + ": a valid store of 9 tables"},
+      {{"init", "--store", store}, 0, shown + ": a valid store of 9 tables"},
       {{"copy-store", MakeSource(), store}, 1, "tavctl: " + shown + " holds tables already; copy into a new store"},
-      {{"tables", wrong_store}, 1, "tavctl: cannot open store " + shown + ": " + ZDBStatusText(kZdbCannotOpen)},
+      {{"tables", "--store", wrong_store}, 1, "tavctl: cannot open store " + shown + ": " + ZDBStatusText(kZdbCannotOpen)},
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.args[0]);

@@ -35,7 +35,7 @@ class ExportArchiveCommandsTest : public test::ModelStoreTest {
   // The report of the configuration `which` that tavctl writes into a file.
   std::string Exported(const std::string& which, int* code) {
     const std::string out = root_.File("report-" + which + ".txt");
-    test::RunTavctl({"export", StorePath(), which, out}, code);
+    test::RunTavctl({"export", "--store", StorePath(), which, out}, code);
     return test::TempDir::ReadFile(out);
   }
 
@@ -54,16 +54,16 @@ TEST_P(ExportArchiveCommandsTest, ExportWritesTheReportOfAConfigurationNamedById
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Exported("sALES", &code), test::ReportText(expected));
   EXPECT_EQ(code, 0);
-  std::vector<std::string> lines = test::RunTavctl({"export", StorePath(), "Sales"}, &code);
+  std::vector<std::string> lines = test::RunTavctl({"export", "--store", StorePath(), "Sales"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(test::HasLine(lines, "Begin Configuration: Sales\r"));
 
-  lines = test::RunTavctl({"export", StorePath(), "Nobody"}, &code, true);
+  lines = test::RunTavctl({"export", "--store", StorePath(), "Nobody"}, &code, true);
   EXPECT_EQ(code, 1);
-  EXPECT_TRUE(test::HasLine(lines, "tavctl: no configuration with the Id or name 'Nobody'"));
-  test::RunTavctl({"export", StorePath(), "99999"}, &code);
+  EXPECT_TRUE(test::HasLine(lines, "tavctl export: no configuration with the Id or name 'Nobody'"));
+  test::RunTavctl({"export", "--store", StorePath(), "99999"}, &code);
   EXPECT_EQ(code, 1);
-  test::RunTavctl({"export", StorePath()}, &code);
+  test::RunTavctl({"export", "--store", StorePath()}, &code);
   EXPECT_EQ(code, 2);
 }
 
@@ -71,13 +71,13 @@ TEST_P(ExportArchiveCommandsTest, AnArchivedConfigurationComesBackAsANewOneOfThe
   int code = -1;
   const std::string report = Exported("Sales", &code);
   const std::string archive = root_.File("sales.arc");
-  test::RunTavctl({"archive", "save", StorePath(), "Sales", archive}, &code);
+  test::RunTavctl({"archive", "save", "--store", StorePath(), "Sales", archive}, &code);
   ASSERT_EQ(code, 0);
 
   // Its name is taken while the configuration is stored.
-  std::vector<std::string> lines = test::RunTavctl({"archive", "load", StorePath(), archive}, &code, true);
+  std::vector<std::string> lines = test::RunTavctl({"archive", "load", "--store", StorePath(), archive}, &code, true);
   EXPECT_EQ(code, 1);
-  EXPECT_TRUE(test::HasLine(lines, "tavctl: the store holds a configuration named Sales already"));
+  EXPECT_TRUE(test::HasLine(lines, "tavctl archive: the store holds a configuration named Sales already"));
 
   // Renamed, the stored one leaves the name free: the archived one comes back whole beside it,
   // under a new Id and a new GUID (its own names the stored one), its items linked to the pool's
@@ -85,7 +85,7 @@ TEST_P(ExportArchiveCommandsTest, AnArchivedConfigurationComesBackAsANewOneOfThe
   config_->SetName("Sales 1997");
   config_->Save(&database_);
   ASSERT_EQ(database_.GetLastError(), kZdbOk);
-  lines = test::RunTavctl({"archive", "load", StorePath(), archive}, &code, true);
+  lines = test::RunTavctl({"archive", "load", "--store", StorePath(), archive}, &code, true);
   ASSERT_EQ(code, 0);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("appended configuration Sales as id ", 0), 0u) << lines[0];
@@ -99,16 +99,16 @@ TEST_P(ExportArchiveCommandsTest, AnArchivedConfigurationComesBackAsANewOneOfThe
 
   // A damaged archive is refused with its reason, and the store is left as it was.
   const std::string damaged = root_.WriteFile("damaged.arc", test::TempDir::ReadFile(archive).substr(0, 100));
-  lines = test::RunTavctl({"archive", "load", StorePath(), damaged}, &code, true);
+  lines = test::RunTavctl({"archive", "load", "--store", StorePath(), damaged}, &code, true);
   EXPECT_EQ(code, 1);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0].find("the archive ends before the configuration does"), std::string::npos) << lines[0];
   // A store that is not there is not made for the archive.
   const std::string no_store = root_.File("none.tav");
-  test::RunTavctl({"archive", "load", no_store, archive}, &code);
+  test::RunTavctl({"archive", "load", "--store", no_store, archive}, &code);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(::access(no_store.c_str(), F_OK), -1);
-  test::RunTavctl({"archive", "save", StorePath()}, &code);
+  test::RunTavctl({"archive", "save", "--store", StorePath()}, &code);
   EXPECT_EQ(code, 2);
 }
 

@@ -19,10 +19,10 @@ TEST(InitSchemaCommandTest, InitBuildsAStoreThatSchemaDescribes) {
   test::TempDir folder;
   std::string store = folder.File("NEW.TAV");
   int code = -1;
-  EXPECT_EQ(test::RunTavctl({"init", store}, &code), std::vector<std::string>{store + ": a valid store of 9 tables"});
+  EXPECT_EQ(test::RunTavctl({"init", "--store", store}, &code), std::vector<std::string>{store + ": a valid store of 9 tables"});
   EXPECT_EQ(code, 0);
 
-  std::vector<std::string> schema = test::RunTavctl({"schema", store}, &code);
+  std::vector<std::string> schema = test::RunTavctl({"schema", "--store", store}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(CountPrefix(schema, "table "), 9);
   EXPECT_EQ(schema.front(), "table 1 Desktops");
@@ -31,7 +31,7 @@ TEST(InitSchemaCommandTest, InitBuildsAStoreThatSchemaDescribes) {
   EXPECT_EQ(schema.back(), "validation: valid");
 
   // A second init finds the store as it is.
-  EXPECT_EQ(test::RunTavctl({"init", store}, &code).size(), 1u);
+  EXPECT_EQ(test::RunTavctl({"init", "--store", store}, &code).size(), 1u);
   EXPECT_EQ(code, 0);
 }
 
@@ -40,7 +40,7 @@ TEST(InitSchemaCommandTest, InitRefusesAFileThatIsNotAStoreAndLeavesIt) {
   std::string text = "not a store\n";
   std::string path = folder.WriteFile("notes.txt", text);
   int code = -1;
-  test::RunTavctl({"init", path}, &code);
+  test::RunTavctl({"init", "--store", path}, &code);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(test::TempDir::ReadFile(path), text);
 }

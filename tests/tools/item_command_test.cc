@@ -12,7 +12,7 @@ namespace {
 TEST(ItemCommandTest, ShowsWhatAnItemFromEachFileHolds) {
   int code = -1;
   std::vector<std::string> lines =
-      test::RunTavctl({"item", test::DataFile("exe/app32.exe"), "/usr/bin/env", test::DataFile("qsl/payroll.qsl")}, &code);
+      test::RunTavctl({"item", "probe", test::DataFile("exe/app32.exe"), "/usr/bin/env", test::DataFile("qsl/payroll.qsl")}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(test::HasLine(lines, "item          Invview"));
   EXPECT_TRUE(test::HasLine(lines, "  description Inventory Suite"));
@@ -24,7 +24,7 @@ TEST(ItemCommandTest, ShowsWhatAnItemFromEachFileHolds) {
   EXPECT_TRUE(test::HasLine(lines, "  metering    yes"));
   EXPECT_TRUE(test::HasLine(lines, "  target 5    /opt/payroll/pay"));
 
-  test::RunTavctl({"item"}, &code);
+  test::RunTavctl({"item", "probe"}, &code);
   EXPECT_EQ(code, 2);
 }
 

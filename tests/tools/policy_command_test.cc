@@ -30,7 +30,7 @@ class PolicyCommandTest : public test::ModelStoreTest {
   void TearDown() override { ::unsetenv("TAVOBJ_ROOT"); }
 
   std::vector<std::string> Policy(const std::string& action, bool dry_run, int* code) {
-    std::vector<std::string> args = {"policy", action, StorePath(), "policies"};
+    std::vector<std::string> args = {"policy", action, "--store", StorePath(), "policies"};
     if (dry_run) args.push_back("--dry-run");
     return test::RunTavctl(args, code, true);
   }
@@ -71,10 +71,10 @@ TEST_P(PolicyCommandTest, UsageErrorsAndFailures) {
     int code;
   };
   const std::string store = StorePath();
-  for (const Case& c : {Case{{"policy"}, 2}, Case{{"policy", "apply", store}, 2},
-                        Case{{"policy", "undo", store, "policies"}, 2},
-                        Case{{"policy", "apply", store, "no such configuration"}, 1},
-                        Case{{"policy", "apply", root_.File("missing.tav"), "policies"}, 1}}) {
+  for (const Case& c : {Case{{"policy"}, 2}, Case{{"policy", "apply", "--store", store}, 2},
+                        Case{{"policy", "undo", "--store", store, "policies"}, 2},
+                        Case{{"policy", "apply", "--store", store, "no such configuration"}, 1},
+                        Case{{"policy", "apply", "--store", root_.File("missing.tav"), "policies"}, 1}}) {
     SCOPED_TRACE(c.args.back());
     int code = -1;
     test::RunTavctl(c.args, &code, true);

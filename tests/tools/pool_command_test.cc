@@ -60,27 +60,27 @@ class PoolCommandTest : public test::PlatformTest {
 
 TEST_F(PoolCommandTest, PoolAddFindsAProgramAgainThroughItsShareAndListShowsIt) {
   int code = -1;
-  Lines lines = test::RunTavctl({"pool", "add", store_, "X:\\Tools\\App32.exe -x", "\\\\SERVER\\APPS\\TOOLS\\APP32.EXE"},
+  Lines lines = test::RunTavctl({"pool", "add", "--store", store_, "X:\\Tools\\App32.exe -x", "\\\\SERVER\\APPS\\TOOLS\\APP32.EXE"},
                                 &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(lines, (Lines{"application 1  Invview", "  target 1  ordinal 0  \\\\SERVER\\APPS\\tools\\app32.exe",
                           "  arguments \" -x\"",
                           "application 1  Invview", "  target 1  ordinal 0  \\\\server\\apps\\tools\\app32.exe",
                           "  arguments \"\""}));
-  lines = test::RunTavctl({"pool", "list", store_}, &code);
+  lines = test::RunTavctl({"pool", "list", "--store", store_}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(lines, (Lines{"application 1  Invview", "  target 1  ordinal 0  \\\\SERVER\\APPS\\tools\\app32.exe",
                           "1 applications"}));
-  lines = test::RunTavctl({"pool", "add", store_, "\"X:\\Tools\\App32.exe"}, &code);
+  lines = test::RunTavctl({"pool", "add", "--store", store_, "\"X:\\Tools\\App32.exe"}, &code);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(lines, Lines{"not registered: \"X:\\Tools\\App32.exe"});
-  test::RunTavctl({"pool", "add", store_}, &code);
+  test::RunTavctl({"pool", "add", "--store", store_}, &code);
   EXPECT_EQ(code, 2);
 }
 
 TEST_F(PoolCommandTest, PoolAddRegistersAProgramOfThisHostByItsPath) {
   int code = -1;
-  Lines lines = test::RunTavctl({"pool", "add", store_, "/usr/bin/env -i"}, &code);
+  Lines lines = test::RunTavctl({"pool", "add", "--store", store_, "/usr/bin/env -i"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(lines, (Lines{"application 1  Env", "  target 1  ordinal 0  /usr/bin/env", "  arguments \" -i\""}));
 }
@@ -88,7 +88,8 @@ TEST_F(PoolCommandTest, PoolAddRegistersAProgramOfThisHostByItsPath) {
 TEST_F(PoolCommandTest, DeliverWritesTheMenuAndLaunchStartsTheItem) {
   StoreOffice();
   int code = -1;
-  Lines lines = test::RunTavctl({"deliver", store_, "Office"}, &code);
+  // Without --store: DESKTOPS.TAV in the platform root, which store_ is.
+  Lines lines = test::RunTavctl({"deliver", "Office"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(test::HasLine(lines, "HKEY_CURRENT_USER\\SOFTWARE\\Corvane\\PLX\\4.0\\Desktop Configuration\\Programs"));
   EXPECT_TRUE(test::HasLine(lines, "  Group 1\\"));
@@ -96,21 +97,21 @@ TEST_F(PoolCommandTest, DeliverWritesTheMenuAndLaunchStartsTheItem) {
   EXPECT_TRUE(HasLineContaining(lines, "537133056,"));
   EXPECT_TRUE(HasLineContaining(lines, "D:\\BIN\\ECHO_ARGS.EXE"));
 
-  lines = test::RunTavctl({"deliver", store_, "Office", "--folder", "D:\\MENU"}, &code);
+  lines = test::RunTavctl({"deliver", "--store", store_, "Office", "--folder", "D:\\MENU"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(lines, (Lines{"1 smart links written to D:\\MENU", "  Group 1/Item 1.qpl"}));
 
   test::EchoFile echo(root_.File("echo"));
-  lines = test::RunTavctl({"launch", store_, "Office", "Item 1"}, &code);
+  lines = test::RunTavctl({"launch", "Office/Group 1/item 1"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(lines, (Lines{"failed D:\\BIN\\MISSING.EXE", "started D:\\BIN\\ECHO_ARGS.EXE"}));
   test::EchoRecord record;
   ASSERT_TRUE(echo.Wait(&record));
   EXPECT_EQ(record.argv, (Lines{root_.File("d/BIN/ECHO_ARGS.EXE"), "a", "b"}));
 
-  test::RunTavctl({"launch", store_, "Office", "No such item"}, &code);
+  test::RunTavctl({"launch", "Office/Group 1/No such item"}, &code);
   EXPECT_EQ(code, 1);
-  test::RunTavctl({"deliver", store_, "Nowhere"}, &code);
+  test::RunTavctl({"deliver", "Nowhere"}, &code);
   EXPECT_EQ(code, 1);
 }
 

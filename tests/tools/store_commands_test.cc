@@ -27,7 +27,7 @@ class StoreCommandsTest : public ::testing::Test {
 
 TEST_F(StoreCommandsTest, TablesListsFieldsAndCounts) {
   int code = -1;
-  auto lines = test::RunTavctl({"tables", path_}, &code);
+  auto lines = test::RunTavctl({"tables", "--store", path_}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_GE(lines.size(), 13u);
   EXPECT_EQ(lines[0], "People (table 1): 2 records, default index 1");
@@ -39,7 +39,7 @@ TEST_F(StoreCommandsTest, TablesListsFieldsAndCounts) {
 
 TEST_F(StoreCommandsTest, DumpPrintsRecordsInIndexOrder) {
   int code = -1;
-  auto by_id = test::RunTavctl({"dump", path_, "People"}, &code);
+  auto by_id = test::RunTavctl({"dump", "--store", path_, "People"}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(by_id.size(), 4u);
   EXPECT_EQ(by_id[0], "People in the order of index 1");
@@ -48,7 +48,7 @@ TEST_F(StoreCommandsTest, DumpPrintsRecordsInIndexOrder) {
                 " Guid={00000000-0000-0000-0000-000000000000}");
   EXPECT_EQ(by_id[2].rfind("[1] Id=2 Group=9 Name=\"Bob \\\"B\\\"\\x09\" ", 0), 0u) << by_id[2];
   EXPECT_EQ(by_id[3], "2 records");
-  auto by_position = test::RunTavctl({"dump", path_, "1", "--index", "0"}, &code);
+  auto by_position = test::RunTavctl({"dump", "--store", path_, "1", "--index", "0"}, &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(by_position.size(), 4u);
   EXPECT_EQ(by_position[0], "People in the order of record position");
@@ -57,17 +57,17 @@ TEST_F(StoreCommandsTest, DumpPrintsRecordsInIndexOrder) {
 
 TEST_F(StoreCommandsTest, FailuresAreReported) {
   int code = -1;
-  test::RunTavctl({"dump", path_, "Nope"}, &code);
+  test::RunTavctl({"dump", "--store", path_, "Nope"}, &code);
   EXPECT_EQ(code, 1);
-  test::RunTavctl({"dump", path_, "People", "--index", "3x"}, &code);
+  test::RunTavctl({"dump", "--store", path_, "People", "--index", "3x"}, &code);
   EXPECT_EQ(code, 2);
-  test::RunTavctl({"dump", path_, "People", "--index", "5"}, &code);  // an index of another table
+  test::RunTavctl({"dump", "--store", path_, "People", "--index", "5"}, &code);  // an index of another table
   EXPECT_EQ(code, 1);
   std::string text = dir_.WriteFile("notes.txt", "just text\n");
-  test::RunTavctl({"tables", text}, &code);
+  test::RunTavctl({"tables", "--store", text}, &code);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(test::TempDir::ReadFile(text), "just text\n");
-  test::RunTavctl({"tables"}, &code);
+  test::RunTavctl({"tables", "--store"}, &code);
   EXPECT_EQ(code, 2);
 }
 

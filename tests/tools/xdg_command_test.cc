@@ -59,12 +59,12 @@ class XdgCommandTest : public test::ModelStoreTest {
 TEST_P(XdgCommandTest, DeliverAndUndeliverWithTheirDryRuns) {
   int code = -1;
   const std::string store = StorePath();
-  std::vector<std::string> lines = Tavctl({"deliver", store, "Sales", "--xdg", "--dry-run"}, &code);
+  std::vector<std::string> lines = Tavctl({"deliver", "--store", store, "Sales", "--xdg", "--dry-run"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(test::HasLine(lines, "would write " + root_.File("config/menus/applications-merged/tav-Sales.menu")));
   EXPECT_EQ(FileCount(), 0u);
 
-  lines = Tavctl({"deliver", store, "Sales", "--xdg"}, &code);
+  lines = Tavctl({"deliver", "--store", store, "Sales", "--xdg"}, &code);
   ASSERT_EQ(code, 0) << Joined(lines);
   EXPECT_TRUE(test::HasLine(lines, "write " + root_.File("config/menus/applications-merged/tav-Sales.menu")));
   // Three entries, the menu, and a directory file for each group but the user's Desktop group
@@ -72,15 +72,15 @@ TEST_P(XdgCommandTest, DeliverAndUndeliverWithTheirDryRuns) {
   const size_t written = FileCount();
   EXPECT_EQ(written, 8u) << Joined(lines);
 
-  lines = Tavctl({"undeliver", store, "Sales", "--dry-run"}, &code);
+  lines = Tavctl({"undeliver", "--store", store, "Sales", "--dry-run"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(FileCount(), written);
-  lines = Tavctl({"undeliver", store, "Sales"}, &code);
+  lines = Tavctl({"undeliver", "--store", store, "Sales"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(FileCount(), 0u);
   EXPECT_FALSE(fs::exists(root_.File("data/applications")));
 
-  lines = Tavctl({"undeliver", store, "Sales"}, &code);  // nothing delivered any more
+  lines = Tavctl({"undeliver", "--store", store, "Sales"}, &code);  // nothing delivered any more
   EXPECT_EQ(code, 1);
 }
 
@@ -91,7 +91,7 @@ TEST_P(XdgCommandTest, RegistryDryRunTellsWhatDeliveryWouldChangeAndChangesNothi
   const std::string hive = root_.File("registry/user-" + std::to_string(::geteuid()) + ".hive");
   const std::string bytes = test::TempDir::ReadFile(hive);
   int code = -1;
-  const std::vector<std::string> lines = Tavctl({"deliver", StorePath(), "Sales", "--dry-run"}, &code);
+  const std::vector<std::string> lines = Tavctl({"deliver", "--store", StorePath(), "Sales", "--dry-run"}, &code);
   ASSERT_EQ(code, 0) << Joined(lines);
   EXPECT_EQ(test::TempDir::ReadFile(hive), bytes);
   const std::string key = "HKEY_CURRENT_USER\\" + programs;
@@ -102,7 +102,7 @@ TEST_P(XdgCommandTest, RegistryDryRunTellsWhatDeliveryWouldChangeAndChangesNothi
   EXPECT_TRUE(test::HasLine(lines, "would set " + key + "\\Group 2\\Item 3 [Name] REG_SZ \"Item 3\"")) << Joined(lines);
   EXPECT_EQ(FileCount(), 0u);
 
-  Tavctl({"deliver", StorePath(), "Sales"}, &code);
+  Tavctl({"deliver", "--store", StorePath(), "Sales"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(test::GetRegistryString(HKEY_CURRENT_USER, programs + "\\Group 2\\Item 3", "Name"), "Item 3");
 }
@@ -113,17 +113,18 @@ TEST_P(XdgCommandTest, UsageErrorsAndFailures) {
     std::vector<std::string> args;
     int code;
   };
-  for (const Case& c : {Case{{"deliver", store, "Sales", "--xdg", "--folder", "D:\\MENU"}, 2},
-                        Case{{"deliver", store, "Sales", "--folder", "D:\\MENU", "--dry-run"}, 2},
-                        Case{{"undeliver", store}, 2},
-                        Case{{"deliver", store, "Nobody", "--xdg"}, 1}, Case{{"undeliver", store, "Nobody"}, 1}}) {
+  for (const Case& c : {Case{{"deliver", "--store", store, "Sales", "--xdg", "--folder", "D:\\MENU"}, 2},
+                        Case{{"deliver", "--store", store, "Sales", "--folder", "D:\\MENU", "--dry-run"}, 2},
+                        Case{{"undeliver", "--store", store}, 2},
+                        Case{{"deliver", "--store", store, "Nobody", "--xdg"}, 1},
+                        Case{{"undeliver", "--store", store, "Nobody"}, 1}}) {
     int code = -1;
     Tavctl(c.args, &code);
     EXPECT_EQ(code, c.code) << c.args[0] << " " << c.args.back();
   }
   ::setenv("XDG_DATA_HOME", "relative/data", 1);
   int code = -1;
-  Tavctl({"deliver", store, "Sales", "--xdg"}, &code);
+  Tavctl({"deliver", "--store", store, "Sales", "--xdg"}, &code);
   EXPECT_EQ(code, 1);
 }
 

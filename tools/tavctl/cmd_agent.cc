@@ -21,7 +21,7 @@
 #include "components/smart_link.h"
 #include "config_store.h"
 #include "delivery/login_agent.h"
-#include "platform/settings.h"
+#include "options.h"
 #include "platform/user_account.h"
 #include "tavobj/platform/component.h"
 
@@ -31,9 +31,9 @@ namespace {
 constexpr char kUsage[] = "usage: tavctl agent --user NAME [--store FILE] [--dry-run] [--verbose]\n";
 
 // The store the agent reads: as given (a relative path made absolute while the starting folder is
-// still the caller's), else DESKTOPS.TAV in the platform root.
+// still the caller's), else the default store of every tavctl command (options.h).
 std::string StorePathFor(const char* given) {
-  if (!given) return platform::Settings::Root() + "/DESKTOPS.TAV";
+  if (!given) return DefaultStorePath();
   if (std::strstr(given, "://") || given[0] == '/') return given;
   return std::filesystem::absolute(given).string();
 }
@@ -95,7 +95,7 @@ int Run(const std::vector<const char*>& args) {
   if (!BecomeAgentUser(account)) return 1;
 
   CTavDatabase database;
-  if (!OpenConfigStore(store_path.c_str(), StoreAccess::kRead, &database)) return 1;
+  if (!OpenConfigStore("agent", store_path, StoreAccess::kRead, &database)) return 1;
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
   // A step's changes are heard while it works, and printed below its line.
@@ -120,6 +120,8 @@ int Run(const std::vector<const char*>& args) {
 }  // namespace tavctl
 
 TAVCTL_COMMAND("agent",
-               "--user NAME [--store FILE] [--dry-run] [--verbose]  deliver what applies to a user at login: "
-               "program menu, freedesktop menu, policies",
+               "deliver what applies to a user at login: program menu, freedesktop menu, policies",
+               "--user NAME [--store FILE] [--dry-run] [--verbose]",
+               "tavctl agent --user alice\n"
+               "tavctl agent --user alice --store /srv/tav/DESKTOPS.TAV --dry-run",
                tavctl::Run);

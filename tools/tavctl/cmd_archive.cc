@@ -1,62 +1,64 @@
-// tavctl archive save STORE CONFIG OUT: a stored configuration into an archive file.
-// tavctl archive load STORE IN: the configuration of an archive file appended to the store as a
-// new configuration.
+// tavctl archive save CONFIG OUT: a stored configuration into an archive file.
+// tavctl archive load IN: the configuration of an archive file appended to the store as a new
+// configuration.
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "command.h"
 #include "config_store.h"
 #include "delivery/config_archive.h"
+#include "names.h"
+#include "options.h"
 #include "tavobj/engine/status.h"
 #include "tavobj/platform/component.h"
+#include "verbs.h"
 
 namespace tavctl {
 namespace {
 
-int Save(const char* store, const char* which, const char* out) {
+int Save(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("archive", args.Error());
+  if (args.Words().size() != 2) return UsageError("archive", "archive save takes a configuration and a file");
+  const char* out = args.Words()[1];
   CTavDatabase database;
-  if (!OpenConfigStore(store, StoreAccess::kRead, &database)) return 1;
-  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, which);
-  if (!config) return 1;
-  CString error;
-  if (!delivery::SaveConfigurationFile(*config, out, &error)) {
-    std::fprintf(stderr, "tavctl: cannot save the archive %s: %s\n", out, error.c_str());
-    return 1;
+  if (!OpenConfigStore("archive", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
+  std::string error;
+  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, args.Words()[0], &error);
+  if (!config) return Failure("archive", error);
+  CString why;
+  if (!delivery::SaveConfigurationFile(*config, out, &why)) {
+    return Failure("archive", std::string("cannot save the archive ") + out + ": " + why.c_str());
   }
   std::printf("saved configuration %s (id %u) to %s\n", config->GetName().c_str(), config->GetId(), out);
   return 0;
 }
 
-int Load(const char* store, const char* in) {
-  CString error;
-  std::unique_ptr<CConfigurationObj> config = delivery::LoadConfigurationFile(in, &error);
-  if (!config) {
-    std::fprintf(stderr, "tavctl: cannot load the archive %s: %s\n", in, error.c_str());
-    return 1;
-  }
+int Load(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("archive", args.Error());
+  if (args.Words().size() != 1) return UsageError("archive", "archive load takes one file");
+  const char* in = args.Words()[0];
+  CString why;
+  std::unique_ptr<CConfigurationObj> config = delivery::LoadConfigurationFile(in, &why);
+  if (!config) return Failure("archive", std::string("cannot load the archive ") + in + ": " + why.c_str());
   CTavDatabase database;
-  if (!OpenConfigStore(store, StoreAccess::kWrite, &database)) return 1;
+  if (!OpenConfigStore("archive", args.Store(), StoreAccess::kWrite, &database)) return kExitFailure;
   // A new configuration: new Ids for its rows (the targets keep theirs: they are the pool's), and a
   // new GUID when the archived one names a configuration of this store already.
   config->InvalidateAll(1);
   if (!CConfigurationObj::GetDesktopName(&database, config->GetZelOid()).IsEmpty()) {
     GUID guid;
-    if (FAILED(CoCreateGuid(&guid))) {
-      std::fprintf(stderr, "tavctl: cannot make a new GUID for the configuration\n");
-      return 1;
-    }
+    if (FAILED(CoCreateGuid(&guid))) return Failure("archive", "cannot make a new GUID for the configuration");
     config->SetZelOid(guid);
   }
   config->Append(&database);
   const WORD status = database.GetLastError();
   if (status == kZdbDuplicateKey) {
-    std::fprintf(stderr, "tavctl: the store holds a configuration named %s already\n", config->GetName().c_str());
-    return 1;
+    return Failure("archive", "the store holds a configuration named " + config->GetName().str() + " already");
   }
   if (status != kZdbOk || !config->IsValid()) {
-    std::fprintf(stderr, "tavctl: cannot append the configuration: %s (status %u)\n", ZDBStatusText(status), status);
-    return 1;
+    return Failure("archive", StoreFailureText("append the configuration to", args.Store(), status));
   }
   database.Commit();
   std::printf("appended configuration %s as id %u\n", config->GetName().c_str(), config->GetId());
@@ -64,14 +66,15 @@ int Load(const char* store, const char* in) {
 }
 
 int RunArchive(const std::vector<const char*>& args) {
-  if (args.size() == 4 && std::strcmp(args[0], "save") == 0) return Save(args[1], args[2], args[3]);
-  if (args.size() == 3 && std::strcmp(args[0], "load") == 0) return Load(args[1], args[2]);
-  std::fprintf(stderr, "usage: tavctl archive save STORE CONFIG OUT | tavctl archive load STORE IN\n");
-  return 2;
+  return RunVerb("archive", args, {{"save", Save}, {"load", Load}});
 }
 
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("archive", "save STORE CONFIG OUT | load STORE IN  a configuration to or from an archive file",
+TAVCTL_COMMAND("archive", "a configuration into an archive file, or an archive file into the store as a new configuration",
+               "save [--store FILE] CONFIG OUT\n"
+               "load [--store FILE] IN",
+               "tavctl archive save Sales sales.arc\n"
+               "tavctl archive load --store /srv/tav/DESKTOPS.TAV sales.arc",
                tavctl::RunArchive);

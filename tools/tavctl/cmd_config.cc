@@ -1,47 +1,32 @@
-// tavctl config SUBCOMMAND STORE ...: the configurations of a store (see the config_*.cc files).
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
+// tavctl config list|show|new|set|rm: the configurations of a store (see the cmd_config_*.cc files).
+#include "command.h"
 #include "config_command.h"
+#include "verbs.h"
 
 namespace tavctl {
-
 namespace {
 
-std::vector<Command>& ConfigCommandTable() {
-  static std::vector<Command> table;
-  return table;
-}
-
-void PrintConfigUsage() {
-  std::fprintf(stderr, "usage: tavctl config SUBCOMMAND STORE ...\n");
-  for (const Command& command : ConfigCommands()) std::fprintf(stderr, "  %-5s %s\n", command.name, command.usage);
-}
-
 int RunConfig(const std::vector<const char*>& args) {
-  if (!args.empty()) {
-    for (const Command& command : ConfigCommands()) {
-      if (std::strcmp(command.name, args[0]) == 0) {
-        const int code = command.run(std::vector<const char*>(args.begin() + 1, args.end()));
-        if (code == 2) PrintConfigUsage();
-        return code;
-      }
-    }
-  }
-  PrintConfigUsage();
-  return 2;
+  return RunVerb("config", args,
+                 {{"list", RunConfigList},
+                  {"show", RunConfigShow},
+                  {"new", RunConfigNew},
+                  {"set", RunConfigSet},
+                  {"rm", RunConfigRemove}});
 }
 
 }  // namespace
-
-bool RegisterConfigCommand(const Command& command) {
-  ConfigCommandTable().push_back(command);
-  return true;
-}
-
-const std::vector<Command>& ConfigCommands() { return ConfigCommandTable(); }
-
 }  // namespace tavctl
 
-TAVCTL_COMMAND("config", "list|show|new|rm STORE ...: the configurations of a store", tavctl::RunConfig);
+TAVCTL_COMMAND("config", "the configurations of a store: list, show, make, change, remove",
+               "list [--store FILE] [--json]          Id, GUID, revision, date and name of each\n"
+               "show [--store FILE] [--json] CONFIG   one configuration: fields, groups, items, policies\n"
+               "new [--store FILE] NAME               a new configuration with its default groups\n"
+               "set [--store FILE] CONFIG [--name NEW] [--active yes|no] [--roaming yes|no] [--local yes|no]\n"
+               "rm [--store FILE] CONFIG              remove it with every row of its tree",
+               "tavctl config new --store /srv/tav/DESKTOPS.TAV Sales\n"
+               "tavctl config list --json\n"
+               "tavctl config show Sales\n"
+               "tavctl config set Sales --name 'Sales North' --active yes\n"
+               "tavctl config rm 'Sales North'",
+               tavctl::RunConfig);

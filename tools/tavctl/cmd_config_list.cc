@@ -1,29 +1,40 @@
-// tavctl config list STORE: the stored configurations with their Id, GUID, revision, date and name.
+// tavctl config list: the stored configurations with their Id, GUID, revision, date and name.
 #include <cstdio>
 #include <vector>
 
+#include "command.h"
 #include "config_command.h"
 #include "config_store.h"
+#include "json_view.h"
+#include "options.h"
 
 namespace tavctl {
-namespace {
 
-int RunList(const std::vector<const char*>& args) {
-  if (args.size() != 1) return 2;
+int RunConfigList(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption, kJsonOption})) return UsageError("config", args.Error());
+  if (!args.Words().empty()) return UsageError("config", "config list takes no words");
+  const bool json = args.Has(kJsonOption.name);
   CTavDatabase database;
-  if (!OpenConfigStore(args[0], StoreAccess::kRead, &database)) return 1;
+  if (!OpenConfigStore("config", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
   int count = 0;
-  const bool read = ForEachConfiguration(&database, [&](CConfigurationObj& config) {
-    if (count++ == 0) std::printf("%8s  %-38s  %8s  %-19s  %s\n", "Id", "GUID", "Revision", "Date", "Name");
-    std::printf("%8u  %-38s  %8u  %-19s  %s\n", config.GetId(), GuidText(config.GetZelOid()).c_str(),
-                config.GetRevision(), RevisionDateText(config.GetRevisionDate()).c_str(), config.GetName().c_str());
-  });
-  if (!read) return 1;
-  std::printf("%d configuration%s\n", count, count == 1 ? "" : "s");
+  std::string error;
+  const bool read = ForEachConfiguration(
+      &database,
+      [&](CConfigurationObj& config) {
+        if (json) {
+          PrintJsonLine(ConfigurationJson(config));
+          return;
+        }
+        if (count++ == 0) std::printf("%8s  %-38s  %8s  %-19s  %s\n", "Id", "GUID", "Revision", "Date", "Name");
+        std::printf("%8u  %-38s  %8u  %-19s  %s\n", config.GetId(), GuidText(config.GetZelOid()).c_str(),
+                    config.GetRevision(), RevisionDateText(config.GetRevisionDate()).c_str(),
+                    config.GetName().c_str());
+      },
+      &error);
+  if (!read) return Failure("config", error);
+  if (!json) std::printf("%d configuration%s\n", count, count == 1 ? "" : "s");
   return 0;
 }
 
-}  // namespace
 }  // namespace tavctl
-
-TAVCTL_CONFIG_COMMAND("list", "STORE              the configurations: Id, GUID, revision, date, name", tavctl::RunList);

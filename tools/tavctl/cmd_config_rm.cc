@@ -1,33 +1,27 @@
-// tavctl config rm STORE ID|NAME: removes a configuration with its policies and every row of its
-// tree.
-#include <cstdio>
+// tavctl config rm CONFIG: removes a configuration with its policies and every row of its tree.
+// Finding and removing happen under one hold of the write lock.
 #include <vector>
 
+#include "command.h"
 #include "config_command.h"
-#include "config_store.h"
+#include "edit_session.h"
+#include "options.h"
 
 namespace tavctl {
-namespace {
 
-int RunRemove(const std::vector<const char*>& args) {
-  if (args.size() != 2) return 2;
-  CTavDatabase database;
-  if (!OpenConfigStore(args[0], StoreAccess::kWrite, &database)) return 1;
-  const DWORD id = FindConfiguration(&database, args[1]);
-  if (id == kUnassignedId) return 1;
-  CConfigurationObj config;
-  config.SetId(id);
-  config.Remove(&database);
-  if (database.GetLastError() != kZdbOk) {
-    std::fprintf(stderr, "tavctl config rm: cannot remove the configuration %u: %s (status %u)\n", id,
-                 ZDBStatusText(database.GetLastError()), database.GetLastError());
-    return 1;
-  }
-  std::printf("removed configuration %u\n", id);
-  return 0;
+int RunConfigRemove(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("config", args.Error());
+  if (args.Words().size() != 1) return UsageError("config", "config rm takes one configuration");
+  return EditConfiguration(
+      "config", args.Store(), args.Words()[0], kConfigurationKind,
+      [](Resolved* resolved, EditResult* result) {
+        const DWORD id = resolved->config->GetId();
+        resolved->config->Remove(resolved->config->GetDb());
+        result->text = "removed configuration " + std::to_string(id);
+        return true;
+      },
+      Store::kDoneByEdit);
 }
 
-}  // namespace
 }  // namespace tavctl
-
-TAVCTL_CONFIG_COMMAND("rm", "STORE ID|NAME      remove a configuration and every row of its tree", tavctl::RunRemove);

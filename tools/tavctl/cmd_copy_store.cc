@@ -12,10 +12,7 @@ namespace tavctl {
 namespace {
 
 int RunCopyStore(const std::vector<const char*>& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: tavctl copy-store FROM TO\n");
-    return 2;
-  }
+  if (args.size() != 2) return UsageError("copy-store", "copy-store takes two stores, FROM and TO");
   const std::string from_shown = ZdbStorePathForDisplay(args[0]);
   const std::string to_shown = ZdbStorePathForDisplay(args[1]);
   ZELDB* from = OpenStoreForReading(args[0]);
@@ -50,7 +47,7 @@ int RunCopyStore(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("copy-store", "FROM TO   copy a whole store into a new one (files and postgresql:// URIs)",
-               RunCopyStore);
+TAVCTL_COMMAND("copy-store", "copy a whole store into a new one (files and postgresql:// URIs)", "FROM TO",
+               "tavctl copy-store /srv/tav/DESKTOPS.TAV 'postgresql://tav@dbhost/site'", RunCopyStore);
 
 }  // namespace tavctl

@@ -1,8 +1,9 @@
-// tavctl deliver FILE CONFIG [--folder DIR [--shared] | [--xdg] [--dry-run]]: delivers a
+// tavctl deliver CONFIG [--folder DIR [--shared] | [--xdg] [--dry-run]]: delivers a
 // configuration to the current user's program menu (registry keys and registered smart links), as
 // smart-link files in DIR, or to the freedesktop application menu, and prints what is there
-// afterwards (for --xdg: each file written or removed). With --dry-run it changes nothing and
-// prints what it would write, change or remove (registry keys and values, or menu files).
+// afterwards (for --xdg: each file written or removed; on a terminal, the count of files so far on
+// standard error). With --dry-run it changes nothing and prints what it would write, change or
+// remove (registry keys and values, or menu files).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,9 @@
 #include "platform/path_map.h"
 #include "registry_report.h"
 #include "config_store.h"
+#include "names.h"
+#include "options.h"
+#include "progress.h"
 #include "tavobj/platform/component.h"
 #include "tavobj/string_ext.h"
 
@@ -26,6 +30,9 @@ namespace tavctl {
 namespace {
 
 constexpr UINT kProgramMenuKeyId = 11031;
+constexpr Option kFolderOption{"--folder", true};
+constexpr Option kSharedOption{"--shared", false};
+constexpr Option kXdgOption{"--xdg", false};
 
 void PrintKey(const std::string& path) {
   HKEY key = nullptr;
@@ -49,47 +56,39 @@ void PrintFiles(const char* folder) {
   for (const std::string& file : files) std::printf("  %s\n", file.c_str());
 }
 
-void PrintXdgChange(const delivery::XdgChange& change) {
-  std::printf("%s\n", delivery::DescribeXdgChange(change).c_str());
-}
-
 int DeliverXdg(CConfigurationObj* config, bool dry_run) {
   delivery::XdgFolders folders;
   std::string error;
+  Progress progress((dry_run ? "planning " : "delivering ") + config->GetName().str(), 0, "files");
+  const auto print = [&](const delivery::XdgChange& change) {
+    if (progress.shown()) std::fflush(stdout);
+    std::printf("%s\n", delivery::DescribeXdgChange(change).c_str());
+    progress.Step();
+  };
   if (!delivery::XdgFolders::FromEnvironment(&folders, &error) ||
-      !delivery::DeliverXdgMenu(config, folders, dry_run, PrintXdgChange, &error)) {
-    std::fprintf(stderr, "tavctl deliver: %s\n", error.c_str());
-    return 1;
+      !delivery::DeliverXdgMenu(config, folders, dry_run, print, &error)) {
+    return Failure("deliver", error);
   }
   return 0;
 }
 
-int Run(const std::vector<const char*>& args) {
-  const char* folder = nullptr;
-  int shared = 0;
-  bool xdg = false, dry_run = false;
-  std::vector<const char*> positional;
-  for (size_t n = 0; n < args.size(); ++n) {
-    if (std::strcmp(args[n], "--folder") == 0 && n + 1 < args.size()) {
-      folder = args[++n];
-    } else if (std::strcmp(args[n], "--shared") == 0) {
-      shared = 1;
-    } else if (std::strcmp(args[n], "--xdg") == 0) {
-      xdg = true;
-    } else if (std::strcmp(args[n], "--dry-run") == 0) {
-      dry_run = true;
-    } else {
-      positional.push_back(args[n]);
-    }
+int Run(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption, kFolderOption, kSharedOption, kXdgOption, kDryRunOption})) {
+    return UsageError("deliver", args.Error());
   }
-  if (positional.size() != 2 || (xdg && folder) || (dry_run && folder)) {
-    std::fprintf(stderr, "usage: tavctl deliver FILE CONFIG [--folder DIR [--shared] | [--xdg] [--dry-run]]\n");
-    return 2;
-  }
+  const char* folder = args.Value(kFolderOption.name);
+  const bool xdg = args.Has(kXdgOption.name), dry_run = args.Has(kDryRunOption.name);
+  const int shared = args.Has(kSharedOption.name) ? 1 : 0;
+  if (args.Words().size() != 1) return UsageError("deliver", "deliver takes one configuration");
+  if (xdg && folder) return UsageError("deliver", "--xdg and --folder exclude each other");
+  if (dry_run && folder) return UsageError("deliver", "--dry-run does not go with --folder");
+  if (shared && !folder) return UsageError("deliver", "--shared goes with --folder");
   CTavDatabase database;
-  if (!OpenConfigStore(positional[0], StoreAccess::kRead, &database)) return 1;
-  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, positional[1]);
-  if (!config) return 1;
+  if (!OpenConfigStore("deliver", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
+  std::string error;
+  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, args.Words()[0], &error);
+  if (!config) return Failure("deliver", error);
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
   int code = 0;
@@ -100,11 +99,9 @@ int Run(const std::vector<const char*>& args) {
     std::printf("%d smart links written to %s\n", items, folder);
     PrintFiles(folder);
   } else if (dry_run) {
-    std::string error;
     if (!delivery::PlanStartMenu(config.get(), [](const std::string& line) { std::printf("%s\n", line.c_str()); },
                                  &error)) {
-      std::fprintf(stderr, "tavctl deliver: %s\n", error.c_str());
-      code = 1;
+      code = Failure("deliver", error);
     }
   } else {
     config->PopulateStartMenu(nullptr);
@@ -118,6 +115,12 @@ int Run(const std::vector<const char*>& args) {
 }  // namespace tavctl
 
 TAVCTL_COMMAND("deliver",
-               "FILE CONFIG [--folder DIR [--shared] | [--xdg] [--dry-run]]  deliver a configuration to the program "
-               "menu, as smart-link files, or to the freedesktop menu",
+               "deliver a configuration to the program menu (registry), as smart-link files, or to the freedesktop menu",
+               "[--store FILE] CONFIG [--dry-run]         the program menu of the registry\n"
+               "[--store FILE] CONFIG --folder DIR [--shared]  smart-link files, a folder per group\n"
+               "[--store FILE] CONFIG --xdg [--dry-run]   Desktop Entry files and a menu under $XDG_DATA_HOME, $XDG_CONFIG_HOME",
+               "tavctl deliver Sales\n"
+               "tavctl deliver Sales --dry-run\n"
+               "tavctl deliver Sales --xdg --dry-run\n"
+               "tavctl deliver --store /srv/tav/DESKTOPS.TAV Sales --folder 'D:\\MENU'",
                tavctl::Run);

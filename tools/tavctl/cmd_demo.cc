@@ -35,7 +35,8 @@ std::string MakeDemoRoot() {
   return root;
 }
 
-int RunDemo(const std::vector<const char*>&) {
+int RunDemo(const std::vector<const char*>& args) {
+  if (!args.empty()) return tavctl::UsageError("demo", "demo takes no arguments");
   std::string root = MakeDemoRoot();
   std::printf("== Platform root %s: D: is a local drive, X: is \\\\APPSRV\\APPS\n\n", root.c_str());
   std::printf("== Default store\n");
@@ -131,4 +132,5 @@ int RunDemo(const std::vector<const char*>&) {
 
 }  // namespace
 
-TAVCTL_COMMAND("demo", "              show what the library can do", RunDemo);
+TAVCTL_COMMAND("demo", "a look inside the library: paths, name hashes, tokens, a new store, a recipient, an item",
+               "", "tavctl demo", RunDemo);

@@ -6,28 +6,32 @@
 #include <vector>
 
 #include "command.h"
+#include "options.h"
 #include "store_format.h"
 
 namespace tavctl {
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: tavctl dump STORE TABLE [--index N]\n");
-  return 2;
-}
+constexpr Option kIndexOption{"--index", true};
 
-int RunDump(const std::vector<const char*>& args) {
-  if (args.size() != 2 && args.size() != 4) return Usage();
+int RunDump(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption, kIndexOption})) return UsageError("dump", args.Error());
+  if (args.Words().size() != 1) return UsageError("dump", "dump takes one table");
+  const char* table = args.Words()[0];
   long index = -1;  // the table's default index
-  if (args.size() == 4) {
+  if (const char* text = args.Value(kIndexOption.name)) {
     char* end = nullptr;
-    index = std::strtol(args[3], &end, 10);
-    if (std::strcmp(args[2], "--index") != 0 || !*args[3] || *end || index < 0 || index > 0xFFFF) return Usage();
+    index = std::strtol(text, &end, 10);
+    if (!*text || *end || index < 0 || index > 0xFFFF) {
+      return UsageError("dump", std::string("'") + text + "' is not an index number");
+    }
   }
-  ZELDB* handle = OpenStoreForReading(args[0]);
-  if (!handle) return 1;
-  int result = 1;
-  if (SelectTable(handle, args[1])) {
+  const std::string store = args.Store();
+  ZELDB* handle = OpenStoreForReading(store.c_str());
+  if (!handle) return kExitFailure;
+  int result = kExitFailure;
+  if (SelectTable(handle, table)) {
     const DWORD order = index < 0 ? handle->wDefaultIndex : static_cast<DWORD>(index);
     std::vector<tagSCHMFLDREC> fields(handle->dwNumFields);
     for (DWORD field = 0; field < fields.size(); ++field) {
@@ -51,7 +55,7 @@ int RunDump(const std::vector<const char*>& args) {
       std::printf("%u records\n", records);
       result = 0;
     } else {
-      std::fprintf(stderr, "tavctl: dump %s: %s\n", args[1], ZDBStatusText(status));
+      std::fprintf(stderr, "tavctl dump: %s: %s\n", table, ZDBStatusText(status));
     }
   }
   ZDBDone(handle);
@@ -60,6 +64,8 @@ int RunDump(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("dump", "STORE TABLE [--index N]  print the records of a table in index order", RunDump);
+TAVCTL_COMMAND("dump", "the records of a table (a name or a number) in the order of an index",
+               "[--store FILE] TABLE [--index N]", "tavctl dump --store /srv/tav/DESKTOPS.TAV Desktops\ntavctl dump Nodes --index 11",
+               RunDump);
 
 }  // namespace tavctl

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "command.h"
+#include "json_view.h"
+#include "options.h"
 #include "platform/event_service.h"
 
 namespace {
@@ -29,16 +31,18 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-int RunEvents(const std::vector<const char*>& args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "usage: tavctl events\n");
-    return 2;
-  }
+int RunEvents(const std::vector<const char*>& raw) {
+  tavctl::Arguments args;
+  if (!args.Parse(raw, {tavctl::kJsonOption})) return tavctl::UsageError("events", args.Error());
+  if (!args.Words().empty()) return tavctl::UsageError("events", "events takes no words");
   std::vector<platform::EventLogEntry> entries;
   int skipped = 0;
   if (!platform::ReadEventLog(&entries, &skipped)) {
-    std::fprintf(stderr, "tavctl: cannot read the event log %s\n", platform::EventLogPath().c_str());
-    return 1;
+    return tavctl::Failure("events", "cannot read the event log " + platform::EventLogPath());
+  }
+  if (args.Has(tavctl::kJsonOption.name)) {
+    for (const platform::EventLogEntry& entry : entries) tavctl::PrintJsonLine(tavctl::EventJson(entry));
+    return 0;
   }
   for (const platform::EventLogEntry& entry : entries) {
     char kind[32];
@@ -58,4 +62,5 @@ int RunEvents(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("events", "              list the events reported to the suite's event service", RunEvents);
+TAVCTL_COMMAND("events", "the events reported to the suite's event service (launch failures), oldest first", "[--json]",
+               "tavctl events\ntavctl events --json", RunEvents);

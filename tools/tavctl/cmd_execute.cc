@@ -11,10 +11,7 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: tavctl execute [--meter] [--dir FOLDER] [--show N] PATH [ARGUMENT TEXT]\n");
-  return 2;
-}
+int Usage() { return tavctl::UsageError("execute", "execute takes a path and at most one text of arguments"); }
 
 int RunExecute(const std::vector<const char*>& args) {
   int meter = 0, show = SW_SHOWNORMAL;
@@ -45,5 +42,6 @@ int RunExecute(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("execute", "[--meter] [--dir FOLDER] [--show N] PATH [ARGUMENTS]  start PATH as an item launch does; a failure becomes an event",
-               RunExecute);
+TAVCTL_COMMAND("execute", "start a program as an item launch does; a failure becomes an event",
+               "[--meter] [--dir FOLDER] [--show N] PATH [ARGUMENTS]",
+               "tavctl execute /usr/bin/env\ntavctl execute --dir 'D:\\WORK' 'X:\\Tools\\Edit.exe' '/new \"a b\"'", RunExecute);

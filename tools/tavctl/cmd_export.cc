@@ -1,48 +1,84 @@
-// tavctl export STORE CONFIG [OUT]: the text report of a stored configuration, to OUT or to
-// standard output.
+// tavctl export CONFIG [OUT]: the text report of a stored configuration, to OUT or to standard
+// output. On a terminal, the items written so far are counted on standard error.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "command.h"
+#include "model/export_lines.h"
+#include "names.h"
 #include "config_store.h"
+#include "options.h"
+#include "progress.h"
+#include "tavobj/item_obj.h"
 #include "tavobj/platform/file.h"
+#include "tree_walk.h"
 
 namespace tavctl {
 namespace {
 
-int RunExport(const std::vector<const char*>& args) {
-  if (args.size() < 2 || args.size() > 3) {
-    std::fprintf(stderr, "usage: tavctl export STORE CONFIG [OUT]\n");
-    return 2;
+// A report in memory that counts the items written into it: each line that ends an item's block.
+class CountingReport : public CMemFile {
+ public:
+  explicit CountingReport(Progress* progress)
+      : progress_(progress), end_item_(CStringExt(model::kEndItem, nullptr).str()) {}
+
+  void Write(const void* buffer, UINT count) override {
+    CMemFile::Write(buffer, count);
+    std::string_view line(static_cast<const char*>(buffer), count);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (line.starts_with(end_item_)) progress_->Step();
   }
-  CTavDatabase database;
-  if (!OpenConfigStore(args[0], StoreAccess::kRead, &database)) return 1;
-  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, args[1]);
-  if (!config) return 1;
-  CMemFile report;
-  config->Export(report, 0);
-  const std::vector<BYTE>& bytes = report.GetData();
-  if (args.size() == 2) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0 ? 0 : 1;
-  }
+
+ private:
+  Progress* progress_;
+  std::string end_item_;
+};
+
+bool WriteFile(const char* path, const std::vector<BYTE>& bytes) {
   CFile out;
   CFileException error;
-  if (!out.Open(args[2], CFile::modeCreate | CFile::modeWrite, &error)) {
-    std::fprintf(stderr, "tavctl: cannot write %s\n", args[2]);
-    return 1;
-  }
+  if (!out.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) return false;
   try {
     out.Write(bytes.data(), static_cast<UINT>(bytes.size()));
     out.Close();
   } catch (const CFileException&) {
-    std::fprintf(stderr, "tavctl: cannot write %s\n", args[2]);
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
+}
+
+int RunExport(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("export", args.Error());
+  const std::vector<const char*>& words = args.Words();
+  if (words.empty() || words.size() > 2) return UsageError("export", "export takes a configuration and at most one file");
+  CTavDatabase database;
+  if (!OpenConfigStore("export", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
+  std::string error;
+  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, words[0], &error);
+  if (!config) return Failure("export", error);
+  size_t items = 0;
+  WalkNodes(config.get(), [&](CNodeObj* node, int) { items += node->IsKindOf(RUNTIME_CLASS(CItemObj)) ? 1 : 0; });
+  std::vector<BYTE> bytes;
+  {
+    Progress progress("exporting " + config->GetName().str(), items, "items");
+    CountingReport report(&progress);
+    config->Export(report, 0);
+    bytes = report.GetData();
+  }
+  if (words.size() == 1) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+    return written ? 0 : Failure("export", "cannot write the report to standard output");
+  }
+  return WriteFile(words[1], bytes) ? 0 : Failure("export", std::string("cannot write ") + words[1]);
 }
 
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("export", "STORE CONFIG [OUT]  the text report of configuration CONFIG (an Id or a name)",
+TAVCTL_COMMAND("export", "the text report of a configuration (CR LF lines), to a file or to standard output",
+               "[--store FILE] CONFIG [OUT]",
+               "tavctl export Sales\n"
+               "tavctl export --store /srv/tav/DESKTOPS.TAV 3 sales.txt",
                tavctl::RunExport);

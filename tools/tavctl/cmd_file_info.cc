@@ -111,15 +111,11 @@ int PrintShortcut(const CPathSpec& path) {
 }
 
 int RunInspect(const std::vector<const char*>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tavctl inspect PATH\n");
-    return 2;
-  }
+  if (args.size() != 1) return UsageError("inspect", "inspect takes one path");
   CPathSpec path(args[0]);
   std::string host_path;
   if (!platform::ToHostPath(args[0], &host_path) || !platform::FileSystem::Default()->Exists(host_path)) {
-    std::fprintf(stderr, "tavctl: %s: no such file\n", args[0]);
-    return 1;
+    return Failure("inspect", std::string(args[0]) + ": no such file");
   }
   std::printf("file          %s\n", path.c_str());
   std::printf("  platform    0x%04X %s\n", path.GetFileType(), path.GetPlatformString().c_str());
@@ -144,5 +140,5 @@ int RunInspect(const std::vector<const char*>& args) {
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("inspect", "PATH          platform, machine, version and icons of a file, or a shortcut's fields",
-               tavctl::RunInspect);
+TAVCTL_COMMAND("inspect", "platform, machine, version and icons of a file, or a shortcut's fields", "PATH",
+               "tavctl inspect 'X:\\Tools\\Edit.exe'\ntavctl inspect /usr/bin/env", tavctl::RunInspect);

@@ -4,22 +4,21 @@
 #include <string>
 
 #include "command.h"
+#include "options.h"
 #include "tavobj/engine/store_path.h"
 #include "tavobj/string_ext.h"
 #include "tavobj/tav_database.h"
 
 namespace {
 
-int RunInit(const std::vector<const char*>& args) {
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: tavctl init [STORE]\n");
-    return 2;
-  }
-  // Without a file name: the default store name in the current folder.
-  CStringExt path = args.empty() ? CStringExt(CTavDatabase::kDefaultFileNameId, nullptr) : CStringExt(args[0]);
+int RunInit(const std::vector<const char*>& raw) {
+  tavctl::Arguments args;
+  if (!args.Parse(raw, {tavctl::kStoreOption})) return tavctl::UsageError("init", args.Error());
+  if (!args.Words().empty()) return tavctl::UsageError("init", "init takes no words; name the store with --store");
+  const std::string path = args.Store();
   const std::string shown = ZdbStorePathForDisplay(path.c_str());
   CTavDatabase database;
-  if (!database.Open(path, 0, 0)) {
+  if (!database.Open(path.c_str(), 0, 0)) {
     std::fprintf(stderr, "tavctl: cannot open or build the store %s: %s (status %u)\n", shown.c_str(),
                  ZDBStatusText(database.GetLastError()), database.GetLastError());
     return 1;
@@ -37,4 +36,6 @@ int RunInit(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("init", "[STORE]       create a store (default DESKTOPS.TAV here) or check one", RunInit);
+TAVCTL_COMMAND("init", "create a store of nine tables, or check an existing one", "[--store FILE]",
+               "tavctl init --store /srv/tav/DESKTOPS.TAV\ntavctl init --store 'postgresql://tav@dbhost/site?schema=desktops'",
+               RunInit);

@@ -1,10 +1,18 @@
-// tavctl item FILE...: what an item made from each file would hold (name, settings, icon,
+// tavctl item list|add|set|rm|rename|move: the items of a configuration's tree, changed in the
+// whole configuration and saved under the store's write lock (edit_session.h).
+// tavctl item probe FILE...: what an item made from each file would hold (name, settings, icon,
 // targets), without a store.
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "command.h"
+#include "config_store.h"
+#include "edit_session.h"
+#include "node_edit.h"
+#include "options.h"
+#include "tavobj/app_pool_obj.h"
+#include "verbs.h"
 #include "components/shell_link.h"
 #include "components/smart_link.h"
 #include "tavobj/item_obj.h"
@@ -52,11 +60,8 @@ void PrintItem(const char* file) {
   }
 }
 
-int RunItem(const std::vector<const char*>& args) {
-  if (args.empty()) {
-    std::fprintf(stderr, "usage: tavctl item FILE...\n");
-    return 2;
-  }
+int Probe(const std::vector<const char*>& args) {
+  if (args.empty()) return UsageError("item", "item probe takes one or more files");
   components::RegisterShellLinkClass();
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
@@ -65,8 +70,131 @@ int RunItem(const std::vector<const char*>& args) {
   return 0;
 }
 
+constexpr Option kNameOption{"--name", true};
+constexpr Option kArgumentsOption{"--arguments", true};
+constexpr Option kStartInOption{"--start-in", true};
+constexpr Option kDescriptionOption{"--description", true};
+
+int List(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption, kJsonOption})) return UsageError("item", args.Error());
+  if (args.Words().size() != 1) return UsageError("item", "item list takes one configuration or group");
+  CTavDatabase database;
+  if (!OpenConfigStore("item", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
+  Resolved resolved;
+  std::string error;
+  if (!ResolvePath(&database, args.Words()[0], kContainerKinds, &resolved, &error)) return Failure("item", error);
+  ListNodes(resolved.node, kItemKind, args.Has(kJsonOption.name));
+  return 0;
+}
+
+int Add(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption, kNameOption})) return UsageError("item", args.Error());
+  if (args.Words().size() != 2) return UsageError("item", "item add takes a configuration or group and a command line");
+  const char* command_line = args.Words()[1];
+  const char* name = args.Value(kNameOption.name);
+  std::string why;
+  if (name && !IsUsableName(name, &why)) return UsageError("item", why);
+  components::RegisterShellLinkClass();
+  CoInitialize(nullptr);
+  const int code = EditConfiguration(
+      "item", args.Store(), args.Words()[0], kContainerKinds, [&](Resolved* resolved, EditResult* result) {
+        CAppPoolObj pool;
+        CItemObj* item = pool.CreateNewItem(resolved->config->GetDb(), command_line);
+        if (!item) {
+          result->text = std::string("cannot make an item of '") + command_line + "': no program found there";
+          return false;
+        }
+        if (name) item->SetName(name);
+        if (!IsUsableName(item->GetName().c_str(), &result->text)) {
+          delete item;
+          return false;
+        }
+        resolved->node->AddNode(item);
+        result->text = "added item " + PathOf(item);
+        result->made = item;
+        return true;
+      });
+  CoUninitialize();
+  return code;
+}
+
+int Set(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption, kArgumentsOption, kStartInOption, kDescriptionOption})) {
+    return UsageError("item", args.Error());
+  }
+  if (args.Words().size() != 1) return UsageError("item", "item set takes one item");
+  const char* arguments = args.Value(kArgumentsOption.name);
+  const char* start_in = args.Value(kStartInOption.name);
+  const char* description = args.Value(kDescriptionOption.name);
+  if (!arguments && !start_in && !description) return UsageError("item", "item set: nothing to change");
+  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind, [&](Resolved* resolved, EditResult* result) {
+    auto* item = static_cast<CItemObj*>(resolved->node);
+    if (arguments) item->m_Arguments = arguments;
+    if (start_in) item->m_StartupFolder = start_in;
+    if (description) item->m_Description = description;
+    result->text = "changed item " + std::to_string(item->GetId()) + " " + PathOf(item);
+    return true;
+  });
+}
+
+int Remove(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("item", args.Error());
+  if (args.Words().size() != 1) return UsageError("item", "item rm takes one item");
+  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind, [](Resolved* resolved, EditResult* result) {
+    return RemoveNode(resolved->node, false, &result->text);
+  });
+}
+
+int Rename(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("item", args.Error());
+  if (args.Words().size() != 2) return UsageError("item", "item rename takes an item and its new name");
+  const char* name = args.Words()[1];
+  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind, [&](Resolved* resolved, EditResult* result) {
+    return RenameNode(resolved->node, name, &result->text);
+  });
+}
+
+int Move(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("item", args.Error());
+  if (args.Words().size() != 2) return UsageError("item", "item move takes an item and where it goes");
+  const char* to = args.Words()[1];
+  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind, [&](Resolved* resolved, EditResult* result) {
+    CNodeObj* parent = ResolveWithin(resolved->config.get(), to, kContainerKinds, &result->text);
+    return parent && MoveNode(resolved->node, parent, &result->text);
+  });
+}
+
+int Run(const std::vector<const char*>& args) {
+  return RunVerb("item", args,
+                 {{"probe", Probe},
+                  {"list", List},
+                  {"add", Add},
+                  {"set", Set},
+                  {"rm", Remove},
+                  {"rename", Rename},
+                  {"move", Move}});
+}
+
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("item", "FILE...       what an item made from each file holds: name, settings, icon, targets",
-               tavctl::RunItem);
+TAVCTL_COMMAND("item", "the items of a configuration: list, add, change, remove, rename, move; probe a file",
+               "list [--store FILE] [--json] CONFIG|GROUP        every item below, in tree order\n"
+               "add [--store FILE] CONFIG|GROUP COMMAND-LINE [--name NAME]  an item of a program (registered in the pool)\n"
+               "set [--store FILE] ITEM [--arguments TEXT] [--start-in DIR] [--description TEXT]\n"
+               "rm [--store FILE] ITEM\n"
+               "rename [--store FILE] ITEM NAME\n"
+               "move [--store FILE] ITEM CONFIG|GROUP            to the end of another group of its configuration\n"
+               "probe FILE...                                    what an item made from each file would hold (no store)",
+               "tavctl item add Sales/Office '/usr/bin/env -i' --name Environment\n"
+               "tavctl item list --json Sales\n"
+               "tavctl item set Sales/Office/Environment --arguments '-u HOME'\n"
+               "tavctl item move Sales/Office/Environment Sales/Desktop\n"
+               "tavctl item probe /usr/bin/env",
+               tavctl::Run);

@@ -1,12 +1,14 @@
-// tavctl launch FILE CONFIG ITEM: opens an item of a stored configuration as the desktop would, and
-// tells which target started, or which failed.
+// tavctl launch ITEM: opens an item of a stored configuration as the desktop would, and tells
+// which target started, or which failed.
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "command.h"
-#include "platform/event_service.h"
 #include "config_store.h"
+#include "names.h"
+#include "options.h"
+#include "platform/event_service.h"
 #include "tavobj/host_signal.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/target_obj.h"
@@ -20,22 +22,16 @@ size_t EventCount() {
   return entries.size();
 }
 
-int Run(const std::vector<const char*>& args) {
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: tavctl launch FILE CONFIG ITEM\n");
-    return 2;
-  }
+int Run(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("launch", args.Error());
+  if (args.Words().size() != 1) return UsageError("launch", "launch takes one item");
   CTavDatabase database;
-  if (!OpenConfigStore(args[0], StoreAccess::kRead, &database)) return 1;
-  const DWORD id = FindConfiguration(&database, args[1]);
-  if (id == kUnassignedId) return 1;
-  auto config = std::make_unique<CConfigurationObj>();
-  config->Restore(&database, id);
-  auto* item = static_cast<CItemObj*>(config->Find(args[2], RUNTIME_CLASS(CItemObj)));
-  if (!item) {
-    std::fprintf(stderr, "tavctl: no item %s in %s\n", args[2], args[1]);
-    return 1;
-  }
+  if (!OpenConfigStore("launch", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
+  Resolved resolved;
+  std::string error;
+  if (!ResolvePath(&database, args.Words()[0], kItemKind, &resolved, &error)) return Failure("launch", error);
+  auto* item = static_cast<CItemObj*>(resolved.node);
   const size_t events_before = EventCount();
   const long result = item->OnOpen(nullptr);
   std::vector<platform::EventLogEntry> entries;
@@ -51,11 +47,12 @@ int Run(const std::vector<const char*>& args) {
     }
     return 0;
   }
-  std::printf(result == 2 ? "no target started\n" : "cancelled\n");
-  return 1;
+  return Failure("launch", result == 2 ? "no target of " + PathOf(item) + " started" : "cancelled");
 }
 
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("launch", "FILE CONFIG ITEM  open an item of a stored configuration; which target started", tavctl::Run);
+TAVCTL_COMMAND("launch", "open an item of a stored configuration as the desktop does; which target started",
+               "[--store FILE] ITEM", "tavctl launch Sales/Office/Editor\ntavctl launch --store /srv/tav/DESKTOPS.TAV 42",
+               tavctl::Run);

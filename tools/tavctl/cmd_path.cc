@@ -30,10 +30,7 @@ void PrintPathReport(const char* text) {
 namespace {
 
 int RunPath(const std::vector<const char*>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tavctl path PATH\n");
-    return 2;
-  }
+  if (args.size() != 1) return UsageError("path", "path takes one path");
   PrintPathReport(args[0]);
   return 0;
 }
@@ -42,4 +39,5 @@ int RunPath(const std::vector<const char*>& args) {
 
 }  // namespace tavctl
 
-TAVCTL_COMMAND("path", "PATH          show the parts, class and forms of PATH", tavctl::RunPath);
+TAVCTL_COMMAND("path", "the parts, class and forms of a path", "PATH",
+               "tavctl path 'X:\\Tools\\Edit.exe'\ntavctl path /usr/bin/env", tavctl::RunPath);

@@ -1,5 +1,5 @@
-// tavctl pool add FILE COMMAND-LINE...: registers each program in the store's application pool;
-// tavctl pool list FILE: the pool's applications with their targets.
+// tavctl pool add COMMAND-LINE...: registers each program in the store's application pool;
+// tavctl pool list: the pool's applications with their targets.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +9,9 @@
 #include "components/shell_link.h"
 #include "model/rows.h"
 #include "config_store.h"
+#include "json_view.h"
+#include "options.h"
+#include "verbs.h"
 #include "tavobj/app_pool_obj.h"
 #include "tavobj/application_obj.h"
 #include "tavobj/platform/component.h"
@@ -54,7 +57,7 @@ int Add(CTavDatabase* database, const std::vector<const char*>& command_lines) {
   return status;
 }
 
-int List(CTavDatabase* database) {
+int List(CTavDatabase* database, bool json) {
   std::vector<DWORD> ids;
   {
     model::SharedRecordset pool(database, CApplicationObj::s_szAppPool);
@@ -68,29 +71,48 @@ int List(CTavDatabase* database) {
   for (DWORD id : ids) {
     CApplicationObj application;
     application.Restore(database, id);
+    if (json) {
+      PrintJsonLine(ApplicationJson(application));
+      continue;
+    }
     std::printf("application %u  %s%s\n", static_cast<unsigned>(id), application.GetName().c_str(),
                 application.m_LoadLeveling ? "  (load levelling)" : "");
     PrintTargets(application);
   }
-  std::printf("%zu applications\n", ids.size());
+  if (database->GetLastError() != kZdbOk) {
+    return Failure("pool", StoreFailureText("read the application pool of", database->GetDatabaseName().c_str(),
+                                            database->GetLastError()));
+  }
+  if (!json) std::printf("%zu applications\n", ids.size());
   return 0;
 }
 
-int Run(const std::vector<const char*>& args) {
-  const bool add = args.size() >= 3 && std::strcmp(args[0], "add") == 0;
-  const bool list = args.size() == 2 && std::strcmp(args[0], "list") == 0;
-  if (!add && !list) {
-    std::fprintf(stderr, "usage: tavctl pool add FILE COMMAND-LINE... | pool list FILE\n");
-    return 2;
-  }
+int RunAdd(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("pool", args.Error());
+  if (args.Words().empty()) return UsageError("pool", "pool add takes one or more command lines");
   CTavDatabase database;
-  if (!OpenConfigStore(args[1], list ? StoreAccess::kRead : StoreAccess::kCreate, &database)) return 1;
-  if (list) return List(&database);
-  return Add(&database, std::vector<const char*>(args.begin() + 2, args.end()));
+  if (!OpenConfigStore("pool", args.Store(), StoreAccess::kCreate, &database)) return kExitFailure;
+  return Add(&database, args.Words());
 }
+
+int RunList(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption, kJsonOption})) return UsageError("pool", args.Error());
+  if (!args.Words().empty()) return UsageError("pool", "pool list takes no words");
+  CTavDatabase database;
+  if (!OpenConfigStore("pool", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
+  return List(&database, args.Has(kJsonOption.name));
+}
+
+int Run(const std::vector<const char*>& args) { return RunVerb("pool", args, {{"add", RunAdd}, {"list", RunList}}); }
 
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("pool", "add FILE COMMAND-LINE... | list FILE: register programs in the application pool, list it",
+TAVCTL_COMMAND("pool", "register programs in the store's application pool by their command line, and list the pool",
+               "add [--store FILE] COMMAND-LINE...\n"
+               "list [--store FILE] [--json]",
+               "tavctl pool add /usr/bin/env 'X:\\Tools\\Edit.exe /new'\n"
+               "tavctl pool list --json",
                tavctl::Run);

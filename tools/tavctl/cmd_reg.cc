@@ -80,8 +80,9 @@ int Fail(const char* what, LONG code) {
   return 1;
 }
 
-// Splits "HKLM\path" into the root and the path below it. False for an unknown root.
-bool ParseKey(const char* text, HKEY* root, std::string* path, std::string* root_name) {
+}  // namespace
+
+bool ParseRegistryKey(const char* text, DWORD* root, std::string* path, std::string* root_name, std::string* error) {
   std::string key(text);
   size_t separator = key.find('\\');
   std::string head = key.substr(0, separator);
@@ -89,13 +90,37 @@ bool ParseKey(const char* text, HKEY* root, std::string* path, std::string* root
   for (const RootName& name : kRoots) {
     if (platform::CompareNoCase(head.c_str(), name.short_name) == 0 ||
         platform::CompareNoCase(head.c_str(), name.long_name) == 0) {
-      *root = RegKeyFromValue(name.value);
+      *root = name.value;
       *root_name = name.long_name;
       return true;
     }
   }
-  std::fprintf(stderr, "tavctl reg: unknown root '%s' (HKLM, HKCU, HKCR or HKU)\n", head.c_str());
+  *error = "unknown root '" + head + "' (HKLM, HKCU, HKCR or HKU)";
   return false;
+}
+
+bool ParseValueType(const char* word, DWORD* type) {
+  for (const TypeName& name : kTypes) {
+    if (platform::CompareNoCase(word, name.option) == 0 || platform::CompareNoCase(word, name.name) == 0) {
+      *type = name.type;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// Splits "HKLM\path" into the root and the path below it. False (with a message) for an unknown root.
+bool ParseKey(const char* text, HKEY* root, std::string* path, std::string* root_name) {
+  DWORD value = 0;
+  std::string error;
+  if (!ParseRegistryKey(text, &value, path, root_name, &error)) {
+    std::fprintf(stderr, "tavctl reg: %s\n", error.c_str());
+    return false;
+  }
+  *root = RegKeyFromValue(value);
+  return true;
 }
 
 const char* ValueName(const char* argument) { return std::strcmp(argument, "@") == 0 ? "" : argument; }
@@ -222,8 +247,9 @@ int Query(const std::vector<const char*>& args, bool tree) {
   return 0;
 }
 
-// Builds the bytes of a value from the command line; false (with a message) when they do not parse.
-bool ParseData(DWORD type, const std::vector<const char*>& data, std::vector<BYTE>* bytes) {
+}  // namespace
+
+bool ParseValueData(DWORD type, const std::vector<const char*>& data, std::vector<BYTE>* bytes) {
   bytes->clear();
   if (type == REG_NONE) return data.empty();
   if (type == REG_MULTI_SZ) {
@@ -260,25 +286,23 @@ bool ParseData(DWORD type, const std::vector<const char*>& data, std::vector<BYT
   return true;
 }
 
+namespace {
+
 int Set(const std::vector<const char*>& args) {
   if (args.size() < 4) return 2;
   HKEY root = nullptr;
   std::string path, root_name;
   if (!ParseKey(args[1], &root, &path, &root_name)) return 2;
-  const TypeName* type = nullptr;
-  for (const TypeName& name : kTypes) {
-    if (platform::CompareNoCase(args[3], name.option) == 0 || platform::CompareNoCase(args[3], name.name) == 0) {
-      type = &name;
-    }
-  }
+  DWORD type = 0;
   std::vector<BYTE> bytes;
-  if (!type || !ParseData(type->type, std::vector<const char*>(args.begin() + 4, args.end()), &bytes)) {
+  if (!ParseValueType(args[3], &type) ||
+      !ParseValueData(type, std::vector<const char*>(args.begin() + 4, args.end()), &bytes)) {
     std::fprintf(stderr, "tavctl reg set: cannot read the data as %s\n", args[3]);
     return 2;
   }
   CRegistryKey key(root, path.c_str(), nullptr);
   if (key.GetLastError() != ERROR_SUCCESS) return Fail(args[1], key.GetLastError());
-  if (!key.SetValue(ValueName(args[2]), bytes.data(), bytes.size(), type->type)) {
+  if (!key.SetValue(ValueName(args[2]), bytes.data(), bytes.size(), type)) {
     return Fail(args[2], key.GetLastError());
   }
   return 0;
@@ -315,12 +339,7 @@ int Run(const std::vector<const char*>& args) {
     if (std::strcmp(args[0], "set") == 0) status = Set(args);
     if (std::strcmp(args[0], "delete") == 0) status = Delete(args);
   }
-  if (status == 2) {
-    std::fprintf(stderr,
-                 "usage: tavctl reg query KEY [NAME] | set KEY NAME TYPE [DATA...] | delete KEY [NAME] | tree KEY\n"
-                 "       KEY: HKLM|HKCU|HKCR|HKU\\path; NAME @ is the default value;\n"
-                 "       TYPE: sz, expand_sz, dword, binary (hex bytes), multi_sz (one argument per string), none\n");
-  }
+  if (status == kExitUsage) UsageError("reg", "see tavctl reg --help");
   return status;
 }
 
@@ -328,6 +347,13 @@ int Run(const std::vector<const char*>& args) {
 
 void PrintRegistryTree(HKEY key, const std::string& indent) { PrintTree(key, indent); }
 
-TAVCTL_COMMAND("reg", "query|set|delete|tree KEY ...: read and change the registry", Run);
+TAVCTL_COMMAND("reg", "read and change the registry (KEY: HKLM|HKCU|HKCR|HKU\\path; NAME @ is the default value)",
+               "query KEY [NAME]\n"
+               "set KEY NAME TYPE [DATA...]   TYPE: sz, expand_sz, dword, binary (hex bytes), multi_sz (one argument per string), none\n"
+               "delete KEY [NAME]\n"
+               "tree KEY",
+               "tavctl reg tree 'HKCU\\Software'\n"
+               "tavctl reg set 'HKCU\\Control Panel\\Desktop' Wallpaper sz stripes.bmp",
+               Run);
 
 }  // namespace tavctl

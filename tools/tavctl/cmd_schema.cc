@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.h"
+#include "options.h"
 #include "schema_report.h"
 #include "store_format.h"
 #include "tavobj/engine/store_path.h"
@@ -69,16 +70,16 @@ int PrintSchemaReport(const char* path) {
 
 namespace {
 
-int RunSchema(const std::vector<const char*>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tavctl schema STORE\n");
-    return 2;
-  }
-  return PrintSchemaReport(args[0]);
+int RunSchema(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("schema", args.Error());
+  if (!args.Words().empty()) return UsageError("schema", "schema takes no words; name the store with --store");
+  return PrintSchemaReport(args.Store().c_str());
 }
 
 }  // namespace
 
-TAVCTL_COMMAND("schema", "STORE         show a store's tables, fields, display names and indexes", RunSchema);
+TAVCTL_COMMAND("schema", "a store's tables, fields, display names and indexes, and whether it validates",
+               "[--store FILE]", "tavctl schema --store /srv/tav/DESKTOPS.TAV", RunSchema);
 
 }  // namespace tavctl

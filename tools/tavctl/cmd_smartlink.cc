@@ -74,10 +74,7 @@ void PrintLink(ISmartLink* link, const char* file) {
 }
 
 int RunSmartLink(const std::vector<const char*>& args) {
-  if (args.size() != 2 || std::strcmp(args[0], "show") != 0) {
-    std::fprintf(stderr, "usage: tavctl smartlink show FILE\n");
-    return 2;
-  }
+  if (args.size() != 2 || std::strcmp(args[0], "show") != 0) return UsageError("smartlink", "smartlink show takes one file");
   const char* file = args[1];
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
@@ -103,4 +100,5 @@ int RunSmartLink(const std::vector<const char*>& args) {
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("smartlink", "show FILE     the fields of a smart-link file (.qsl, .qpl)", tavctl::RunSmartLink);
+TAVCTL_COMMAND("smartlink", "the fields of a smart-link file (.qsl, .qpl)", "show FILE",
+               "tavctl smartlink show ~/.local/share/applications/tav-Sales/Editor.desktop", tavctl::RunSmartLink);

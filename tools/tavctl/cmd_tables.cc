@@ -4,20 +4,21 @@
 #include <vector>
 
 #include "command.h"
+#include "options.h"
 #include "store_format.h"
 #include "tavobj/engine/store_path.h"
 
 namespace tavctl {
 namespace {
 
-int RunTables(const std::vector<const char*>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tavctl tables STORE\n");
-    return 2;
-  }
-  ZELDB* handle = OpenStoreForReading(args[0]);
-  if (!handle) return 1;
-  if (handle->wInitStatus == kZdbNoTables) std::printf("%s holds no tables\n", ZdbStorePathForDisplay(args[0]).c_str());
+int RunTables(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption})) return UsageError("tables", args.Error());
+  if (!args.Words().empty()) return UsageError("tables", "tables takes no words; name the store with --store");
+  const std::string store = args.Store();
+  ZELDB* handle = OpenStoreForReading(store.c_str());
+  if (!handle) return kExitFailure;
+  if (handle->wInitStatus == kZdbNoTables) std::printf("%s holds no tables\n", ZdbStorePathForDisplay(store.c_str()).c_str());
   DWORD number = 0;
   for (DWORD ordinal = 0; SchmGetTableNumber(handle, ordinal, &number) == kZdbOk; ++ordinal) {
     if (SchmSetCurrentTbl(handle, ZdbTableNumber(static_cast<WORD>(number)), 0) != kZdbOk) continue;
@@ -39,6 +40,7 @@ int RunTables(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("tables", "STORE         list the tables of a store: fields, types, sizes, record counts", RunTables);
+TAVCTL_COMMAND("tables", "the tables of a store: fields, types, sizes, record counts", "[--store FILE]",
+               "tavctl tables --store /srv/tav/DESKTOPS.TAV\ntavctl tables --store 'postgresql://tav@dbhost/site'", RunTables);
 
 }  // namespace tavctl

@@ -1,7 +1,6 @@
-// tavctl undeliver FILE CONFIG [--dry-run]: removes what `tavctl deliver --xdg` last wrote for the
+// tavctl undeliver CONFIG [--dry-run]: removes what `tavctl deliver --xdg` last wrote for the
 // configuration from the freedesktop application menu, and nothing else.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,44 +8,31 @@
 #include "command.h"
 #include "config_store.h"
 #include "delivery/xdg_menu.h"
+#include "names.h"
+#include "options.h"
 
 namespace tavctl {
 namespace {
 
-int Run(const std::vector<const char*>& args) {
-  std::vector<const char*> positional;
-  bool dry_run = false;
-  for (const char* arg : args) {
-    if (std::strcmp(arg, "--dry-run") == 0) {
-      dry_run = true;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: tavctl undeliver FILE CONFIG [--dry-run]\n");
-    return 2;
-  }
+int Run(const std::vector<const char*>& raw) {
+  Arguments args;
+  if (!args.Parse(raw, {kStoreOption, kDryRunOption})) return UsageError("undeliver", args.Error());
+  if (args.Words().size() != 1) return UsageError("undeliver", "undeliver takes one configuration");
   CTavDatabase database;
-  if (!OpenConfigStore(positional[0], StoreAccess::kRead, &database)) return 1;
-  std::unique_ptr<CConfigurationObj> config = RestoreConfiguration(&database, positional[1]);
-  if (!config) return 1;
+  if (!OpenConfigStore("undeliver", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
   std::string error;
+  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, args.Words()[0], &error);
+  if (!config) return Failure("undeliver", error);
   const bool ok = delivery::UndeliverXdgMenu(
-      config->GetName().str(), dry_run,
-      [](const delivery::XdgChange& change) {
-        std::printf("%s\n", delivery::DescribeXdgChange(change).c_str());
-      },
+      config->GetName().str(), args.Has(kDryRunOption.name),
+      [](const delivery::XdgChange& change) { std::printf("%s\n", delivery::DescribeXdgChange(change).c_str()); },
       &error);
-  if (!ok) {
-    std::fprintf(stderr, "tavctl undeliver: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  return ok ? 0 : Failure("undeliver", error);
 }
 
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("undeliver", "FILE CONFIG [--dry-run]  remove what deliver --xdg wrote for a configuration",
+TAVCTL_COMMAND("undeliver", "remove what deliver --xdg last wrote for a configuration, and nothing else",
+               "[--store FILE] CONFIG [--dry-run]", "tavctl undeliver Sales --dry-run\ntavctl undeliver Sales",
                tavctl::Run);

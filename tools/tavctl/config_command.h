@@ -1,22 +1,18 @@
-// The sub-commands of `tavctl config`. Each lives in a file of its own and registers itself with a
-// TAVCTL_CONFIG_COMMAND line; cmd_config.cc dispatches on the word after "config".
+// The verbs of `tavctl config`, one file each (cmd_config_*.cc); cmd_config.cc dispatches on them.
 #ifndef TAVCTL_CONFIG_COMMAND_H_
 #define TAVCTL_CONFIG_COMMAND_H_
 
 #include <vector>
 
-#include "command.h"
-
 namespace tavctl {
 
-// Adds `command` (its name is the word after "config") to the sub-command table.
-bool RegisterConfigCommand(const Command& command);
-const std::vector<Command>& ConfigCommands();
+// Each takes the words after the verb and returns the exit code.
+int RunConfigList(const std::vector<const char*>& args);
+int RunConfigShow(const std::vector<const char*>& args);
+int RunConfigNew(const std::vector<const char*>& args);
+int RunConfigRemove(const std::vector<const char*>& args);
+int RunConfigSet(const std::vector<const char*>& args);
 
 }  // namespace tavctl
-
-#define TAVCTL_CONFIG_COMMAND(name, usage, run)                       \
-  static const bool TAVCTL_CONCAT(tavctl_config_registered_, __LINE__) = \
-      ::tavctl::RegisterConfigCommand({name, usage, run})
 
 #endif  // TAVCTL_CONFIG_COMMAND_H_

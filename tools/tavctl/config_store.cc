@@ -1,8 +1,8 @@
 #include "config_store.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "command.h"
 #include "platform/inproc_server.h"
 #include "tavobj/engine/store_path.h"
 #include "tavobj/zel_lock.h"
@@ -14,39 +14,39 @@ namespace {
 
 constexpr int kDesktopsByIdIndex = 2;
 
-void PrintStoreFailure(const char* what, const char* path, WORD status) {
-  std::fprintf(stderr, "tavctl: %s %s: %s (status %u)\n", what, ZdbStorePathForDisplay(path).c_str(),
-               ZDBStatusText(status), status);
-}
-
 }  // namespace
 
-bool OpenConfigStore(const char* path, StoreAccess access, CTavDatabase* database) {
-  // An existing store is looked at read-only first, so that a mistyped path makes no new store.
+std::string StoreFailureText(const std::string& what, const std::string& path, WORD status) {
+  return "cannot " + what + " " + ZdbStorePathForDisplay(path.c_str()) + ": " + ZDBStatusText(status) +
+         " (status " + std::to_string(status) + ")";
+}
+
+bool OpenConfigStore(const char* command, const std::string& path, StoreAccess access, CTavDatabase* database) {
   if (access != StoreAccess::kCreate) {
     CTavDatabase probe;
-    if (!probe.Open(path, 0, 1)) {
-      PrintStoreFailure("cannot open the store", path, probe.GetLastError());
+    if (!probe.Open(path.c_str(), 0, 1)) {
+      Failure(command, StoreFailureText("open the store", path, probe.GetLastError()));
       return false;
     }
   }
-  if (!database->Open(path, 0, access == StoreAccess::kRead ? 1 : 0)) {
-    PrintStoreFailure("cannot open the store", path, database->GetLastError());
+  if (!database->Open(path.c_str(), 0, access == StoreAccess::kRead ? 1 : 0)) {
+    Failure(command, StoreFailureText("open the store", path, database->GetLastError()));
     return false;
   }
   return true;
 }
 
-bool ForEachConfiguration(CTavDatabase* database, const std::function<void(CConfigurationObj&)>& visit) {
+bool ForEachConfiguration(CTavDatabase* database, const std::function<void(CConfigurationObj&)>& visit,
+                          std::string* error) {
   CZelReadLock lock(database);
   if (!lock.IsLocked()) {
-    PrintStoreFailure("cannot read", database->GetDatabaseName().c_str(), lock.GetStatus());
+    *error = StoreFailureText("read", database->GetDatabaseName().c_str(), lock.GetStatus());
     return false;
   }
   CZelRecordset* desktops = database->GetRecordset(CConfigurationObj::s_szDesktops);
   if (!desktops || desktops->GetTableName() != CConfigurationObj::s_szDesktops) {
     if (desktops) database->ReleaseRecordset(desktops);
-    PrintStoreFailure("no Desktops table in", database->GetDatabaseName().c_str(), database->GetLastError());
+    *error = StoreFailureText("find the Desktops table of", database->GetDatabaseName().c_str(), database->GetLastError());
     return false;
   }
   desktops->SelectIndex(kDesktopsByIdIndex);
@@ -59,39 +59,10 @@ bool ForEachConfiguration(CTavDatabase* database, const std::function<void(CConf
   const WORD status = desktops->GetLastError();
   database->ReleaseRecordset(desktops);
   if (status != kZdbOk && status != kZdbEndOfTable) {
-    PrintStoreFailure("cannot read the configurations of", database->GetDatabaseName().c_str(), status);
+    *error = StoreFailureText("read the configurations of", database->GetDatabaseName().c_str(), status);
     return false;
   }
   return true;
-}
-
-DWORD FindConfiguration(CTavDatabase* database, const char* which) {
-  char* end = nullptr;
-  const unsigned long number = std::strtoul(which, &end, 10);
-  const bool numeric = *which >= '0' && *which <= '9' && *end == '\0';
-  DWORD by_id = kUnassignedId, by_name = kUnassignedId;
-  const bool read = ForEachConfiguration(database, [&](CConfigurationObj& config) {
-    if (numeric && config.GetId() == number) by_id = config.GetId();
-    if (by_name == kUnassignedId && config.GetName().CompareNoCase(which) == 0) by_name = config.GetId();
-  });
-  if (!read) return kUnassignedId;
-  if (by_id == kUnassignedId && by_name == kUnassignedId) {
-    std::fprintf(stderr, "tavctl: no configuration with the Id or name '%s'\n", which);
-  }
-  return by_id != kUnassignedId ? by_id : by_name;
-}
-
-std::unique_ptr<CConfigurationObj> RestoreConfiguration(CTavDatabase* database, const char* which) {
-  const DWORD id = FindConfiguration(database, which);
-  if (id == kUnassignedId) return nullptr;
-  auto config = std::make_unique<CConfigurationObj>();
-  config->Restore(database, id);
-  if (!config->IsValid() || database->GetLastError() != kZdbOk) {
-    PrintStoreFailure("cannot read the configuration from", database->GetDatabaseName().c_str(),
-                      database->GetLastError());
-    return nullptr;
-  }
-  return config;
 }
 
 std::string GuidText(const GUID& guid) { return platform::ClassIdText(guid); }

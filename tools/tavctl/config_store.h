@@ -1,10 +1,9 @@
-// What tavctl's config sub-commands (and export and archive) share: opening a store, finding and
-// restoring a stored configuration by Id or by name, and the text of a configuration's GUID and revision date.
+// What tavctl's store commands share: opening the store a command works on, reading the
+// configurations' Desktops rows, and the texts of a configuration's GUID and revision date.
 #ifndef TAVCTL_CONFIG_STORE_H_
 #define TAVCTL_CONFIG_STORE_H_
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "tavobj/configuration_obj.h"
@@ -18,21 +17,19 @@ enum class StoreAccess {
   kCreate,  // a store that is made (with its tables) when it is not there
 };
 
-// Opens the store at `path` (a file or a server URI) into `database`; prints why not and returns
-// false.
-bool OpenConfigStore(const char* path, StoreAccess access, CTavDatabase* database);
+// Opens the store at `path` (a file or a server URI) into `database`. When it cannot, prints why
+// ("tavctl COMMAND: cannot open the store ...") and returns false. An existing store is looked at
+// read-only first, so that a mistyped path makes no new store.
+bool OpenConfigStore(const char* command, const std::string& path, StoreAccess access, CTavDatabase* database);
+
+// "cannot <what> <store>: <status text> (status N)", the store shown without a password.
+std::string StoreFailureText(const std::string& what, const std::string& path, WORD status);
 
 // Calls `visit` with each stored configuration's Desktops fields (Id, GUID, name, flags, revision
-// and date; no tree), in the order of their Ids, under the store's read lock. False (with a
-// message) when the store cannot be read.
-bool ForEachConfiguration(CTavDatabase* database, const std::function<void(CConfigurationObj&)>& visit);
-
-// The Id of the configuration that `which` names: a number that is a stored Id, or else a stored
-// name (any letter case). Prints why there is none and returns kUnassignedId.
-DWORD FindConfiguration(CTavDatabase* database, const char* which);
-// The configuration that `which` names, restored with its whole tree; prints why not and returns
-// null.
-std::unique_ptr<CConfigurationObj> RestoreConfiguration(CTavDatabase* database, const char* which);
+// and date; no tree), in the order of their Ids, under the store's read lock. False (and *error)
+// when the store cannot be read.
+bool ForEachConfiguration(CTavDatabase* database, const std::function<void(CConfigurationObj&)>& visit,
+                          std::string* error);
 
 // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
 std::string GuidText(const GUID& guid);
