@@ -15,10 +15,12 @@ test:
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
 
+# The guided tour of tavctl (tools/demo/tour.sh) in a temporary root, or in DEMO_ROOT when given
+# (kept afterwards).
 demo:
 	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build/debug -j $(JOBS) --target tavctl
-	build/debug/tools/tavctl/tavctl demo
+	TAVCTL=build/debug/tools/tavctl/tavctl tools/demo/tour.sh $(DEMO_ROOT)
 
 bench:
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOBJ_BUILD_TESTS=OFF -DTAVOBJ_BUILD_BENCH=ON

@@ -22,10 +22,11 @@ int Save(const std::vector<const char*>& raw) {
   if (args.Words().size() != 2) return UsageError("archive", "archive save takes a configuration and a file");
   const char* out = args.Words()[1];
   CTavDatabase database;
-  if (!OpenConfigStore("archive", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
-  std::string error;
-  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, args.Words()[0], &error);
-  if (!config) return Failure("archive", error);
+  Resolved resolved;
+  if (!OpenAndResolve("archive", args.Store(), args.Words()[0], kConfigurationKind, &database, &resolved)) {
+    return kExitFailure;
+  }
+  CConfigurationObj* config = resolved.config.get();
   CString why;
   if (!delivery::SaveConfigurationFile(*config, out, &why)) {
     return Failure("archive", std::string("cannot save the archive ") + out + ": " + why.c_str());

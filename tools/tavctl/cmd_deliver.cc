@@ -85,17 +85,18 @@ int Run(const std::vector<const char*>& raw) {
   if (dry_run && folder) return UsageError("deliver", "--dry-run does not go with --folder");
   if (shared && !folder) return UsageError("deliver", "--shared goes with --folder");
   CTavDatabase database;
-  if (!OpenConfigStore("deliver", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
-  std::string error;
-  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, args.Words()[0], &error);
-  if (!config) return Failure("deliver", error);
+  Resolved resolved;
+  if (!OpenAndResolve("deliver", args.Store(), args.Words()[0], kConfigurationKind, &database, &resolved)) {
+    return kExitFailure;
+  }
+  CConfigurationObj* config = resolved.config.get();
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
   int code = 0;
   if (xdg) {
-    code = DeliverXdg(config.get(), dry_run);
+    code = DeliverXdg(config, dry_run);
   } else if (folder) {
-    const int items = delivery::WriteStartMenuFiles(config.get(), folder, shared);
+    const int items = delivery::WriteStartMenuFiles(config, folder, shared);
     std::printf("%d smart links written to %s\n", items, folder);
     PrintFiles(folder);
   } else if (dry_run) {

@@ -54,12 +54,13 @@ int RunExport(const std::vector<const char*>& raw) {
   const std::vector<const char*>& words = args.Words();
   if (words.empty() || words.size() > 2) return UsageError("export", "export takes a configuration and at most one file");
   CTavDatabase database;
-  if (!OpenConfigStore("export", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
-  std::string error;
-  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, words[0], &error);
-  if (!config) return Failure("export", error);
+  Resolved resolved;
+  if (!OpenAndResolve("export", args.Store(), words[0], kConfigurationKind, &database, &resolved)) {
+    return kExitFailure;
+  }
+  CConfigurationObj* config = resolved.config.get();
   size_t items = 0;
-  WalkNodes(config.get(), [&](CNodeObj* node, int) { items += node->IsKindOf(RUNTIME_CLASS(CItemObj)) ? 1 : 0; });
+  WalkNodes(config, [&](CNodeObj* node, int) { items += node->IsKindOf(RUNTIME_CLASS(CItemObj)) ? 1 : 0; });
   std::vector<BYTE> bytes;
   {
     Progress progress("exporting " + config->GetName().str(), items, "items");

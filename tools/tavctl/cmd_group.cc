@@ -1,33 +1,16 @@
 // tavctl group list|add|rm|rename|move: the groups of a configuration's tree. Changes are made to
 // the whole configuration and saved under the store's write lock (edit_session.h).
-#include <cstdio>
 #include <vector>
 
 #include "command.h"
-#include "config_store.h"
 #include "edit_session.h"
-#include "node_edit.h"
+#include "node_verbs.h"
 #include "options.h"
 #include "tavobj/group_obj.h"
 #include "verbs.h"
 
 namespace tavctl {
 namespace {
-
-constexpr Option kRecursiveOption{"--recursive", false};
-
-int List(const std::vector<const char*>& raw) {
-  Arguments args;
-  if (!args.Parse(raw, {kStoreOption, kJsonOption})) return UsageError("group", args.Error());
-  if (args.Words().size() != 1) return UsageError("group", "group list takes one configuration or group");
-  CTavDatabase database;
-  if (!OpenConfigStore("group", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
-  Resolved resolved;
-  std::string error;
-  if (!ResolvePath(&database, args.Words()[0], kContainerKinds, &resolved, &error)) return Failure("group", error);
-  ListNodes(resolved.node, kGroupKind, args.Has(kJsonOption.name));
-  return 0;
-}
 
 int Add(const std::vector<const char*>& raw) {
   Arguments args;
@@ -46,43 +29,13 @@ int Add(const std::vector<const char*>& raw) {
                            });
 }
 
-int Remove(const std::vector<const char*>& raw) {
-  Arguments args;
-  if (!args.Parse(raw, {kStoreOption, kRecursiveOption})) return UsageError("group", args.Error());
-  if (args.Words().size() != 1) return UsageError("group", "group rm takes one group");
-  const bool recursive = args.Has(kRecursiveOption.name);
-  return EditConfiguration("group", args.Store(), args.Words()[0], kGroupKind,
-                           [&](Resolved* resolved, EditResult* result) {
-                             return RemoveNode(resolved->node, recursive, &result->text);
-                           });
-}
-
-int Rename(const std::vector<const char*>& raw) {
-  Arguments args;
-  if (!args.Parse(raw, {kStoreOption})) return UsageError("group", args.Error());
-  if (args.Words().size() != 2) return UsageError("group", "group rename takes a group and its new name");
-  const char* name = args.Words()[1];
-  return EditConfiguration("group", args.Store(), args.Words()[0], kGroupKind,
-                           [&](Resolved* resolved, EditResult* result) {
-                             return RenameNode(resolved->node, name, &result->text);
-                           });
-}
-
-int Move(const std::vector<const char*>& raw) {
-  Arguments args;
-  if (!args.Parse(raw, {kStoreOption})) return UsageError("group", args.Error());
-  if (args.Words().size() != 2) return UsageError("group", "group move takes a group and where it goes");
-  const char* to = args.Words()[1];
-  return EditConfiguration("group", args.Store(), args.Words()[0], kGroupKind,
-                           [&](Resolved* resolved, EditResult* result) {
-                             CNodeObj* parent = ResolveWithin(resolved->config.get(), to, kContainerKinds, &result->text);
-                             return parent && MoveNode(resolved->node, parent, &result->text);
-                           });
-}
-
 int Run(const std::vector<const char*>& args) {
   return RunVerb("group", args,
-                 {{"list", List}, {"add", Add}, {"rm", Remove}, {"rename", Rename}, {"move", Move}});
+                 {{"list", [](const auto& words) { return ListNodesVerb("group", kGroupKind, words); }},
+                  {"add", Add},
+                  {"rm", [](const auto& words) { return RemoveNodeVerb("group", kGroupKind, words); }},
+                  {"rename", [](const auto& words) { return RenameNodeVerb("group", kGroupKind, words); }},
+                  {"move", [](const auto& words) { return MoveNodeVerb("group", kGroupKind, words); }}});
 }
 
 }  // namespace

@@ -7,17 +7,16 @@
 #include <vector>
 
 #include "command.h"
-#include "config_store.h"
-#include "edit_session.h"
-#include "node_edit.h"
-#include "options.h"
-#include "tavobj/app_pool_obj.h"
-#include "verbs.h"
 #include "components/shell_link.h"
 #include "components/smart_link.h"
+#include "edit_session.h"
+#include "node_verbs.h"
+#include "options.h"
+#include "tavobj/app_pool_obj.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/target_obj.h"
 #include "util/program_codes.h"
+#include "verbs.h"
 
 namespace tavctl {
 namespace {
@@ -75,19 +74,6 @@ constexpr Option kArgumentsOption{"--arguments", true};
 constexpr Option kStartInOption{"--start-in", true};
 constexpr Option kDescriptionOption{"--description", true};
 
-int List(const std::vector<const char*>& raw) {
-  Arguments args;
-  if (!args.Parse(raw, {kStoreOption, kJsonOption})) return UsageError("item", args.Error());
-  if (args.Words().size() != 1) return UsageError("item", "item list takes one configuration or group");
-  CTavDatabase database;
-  if (!OpenConfigStore("item", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
-  Resolved resolved;
-  std::string error;
-  if (!ResolvePath(&database, args.Words()[0], kContainerKinds, &resolved, &error)) return Failure("item", error);
-  ListNodes(resolved.node, kItemKind, args.Has(kJsonOption.name));
-  return 0;
-}
-
 int Add(const std::vector<const char*>& raw) {
   Arguments args;
   if (!args.Parse(raw, {kStoreOption, kNameOption})) return UsageError("item", args.Error());
@@ -140,45 +126,15 @@ int Set(const std::vector<const char*>& raw) {
   });
 }
 
-int Remove(const std::vector<const char*>& raw) {
-  Arguments args;
-  if (!args.Parse(raw, {kStoreOption})) return UsageError("item", args.Error());
-  if (args.Words().size() != 1) return UsageError("item", "item rm takes one item");
-  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind, [](Resolved* resolved, EditResult* result) {
-    return RemoveNode(resolved->node, false, &result->text);
-  });
-}
-
-int Rename(const std::vector<const char*>& raw) {
-  Arguments args;
-  if (!args.Parse(raw, {kStoreOption})) return UsageError("item", args.Error());
-  if (args.Words().size() != 2) return UsageError("item", "item rename takes an item and its new name");
-  const char* name = args.Words()[1];
-  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind, [&](Resolved* resolved, EditResult* result) {
-    return RenameNode(resolved->node, name, &result->text);
-  });
-}
-
-int Move(const std::vector<const char*>& raw) {
-  Arguments args;
-  if (!args.Parse(raw, {kStoreOption})) return UsageError("item", args.Error());
-  if (args.Words().size() != 2) return UsageError("item", "item move takes an item and where it goes");
-  const char* to = args.Words()[1];
-  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind, [&](Resolved* resolved, EditResult* result) {
-    CNodeObj* parent = ResolveWithin(resolved->config.get(), to, kContainerKinds, &result->text);
-    return parent && MoveNode(resolved->node, parent, &result->text);
-  });
-}
-
 int Run(const std::vector<const char*>& args) {
   return RunVerb("item", args,
                  {{"probe", Probe},
-                  {"list", List},
+                  {"list", [](const auto& words) { return ListNodesVerb("item", kItemKind, words); }},
                   {"add", Add},
                   {"set", Set},
-                  {"rm", Remove},
-                  {"rename", Rename},
-                  {"move", Move}});
+                  {"rm", [](const auto& words) { return RemoveNodeVerb("item", kItemKind, words); }},
+                  {"rename", [](const auto& words) { return RenameNodeVerb("item", kItemKind, words); }},
+                  {"move", [](const auto& words) { return MoveNodeVerb("item", kItemKind, words); }}});
 }
 
 }  // namespace

@@ -27,10 +27,8 @@ int Run(const std::vector<const char*>& raw) {
   if (!args.Parse(raw, {kStoreOption})) return UsageError("launch", args.Error());
   if (args.Words().size() != 1) return UsageError("launch", "launch takes one item");
   CTavDatabase database;
-  if (!OpenConfigStore("launch", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
   Resolved resolved;
-  std::string error;
-  if (!ResolvePath(&database, args.Words()[0], kItemKind, &resolved, &error)) return Failure("launch", error);
+  if (!OpenAndResolve("launch", args.Store(), args.Words()[0], kItemKind, &database, &resolved)) return kExitFailure;
   auto* item = static_cast<CItemObj*>(resolved.node);
   const size_t events_before = EventCount();
   const long result = item->OnOpen(nullptr);

@@ -37,14 +37,16 @@ int ApplyOrRevert(const std::vector<const char*>& raw, bool apply) {
   if (args.Words().size() != 1) return UsageError("policy", "policy apply and revert take one configuration");
   const bool dry_run = args.Has(kDryRunOption.name);
   CTavDatabase database;
-  if (!OpenConfigStore("policy", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
-  std::string error;
-  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, args.Words()[0], &error);
-  if (!config) return Failure("policy", error);
+  Resolved resolved;
+  if (!OpenAndResolve("policy", args.Store(), args.Words()[0], kConfigurationKind, &database, &resolved)) {
+    return kExitFailure;
+  }
+  CConfigurationObj* config = resolved.config.get();
   const std::string journal = delivery::PolicyJournalPath(*config);
+  std::string error;
   if (journal.empty()) return Failure("policy", "no folder for the policy journal");
   CoInitialize(nullptr);
-  const bool ok = apply ? delivery::ApplyPolicies(config.get(), journal, dry_run, PrintChange, &error)
+  const bool ok = apply ? delivery::ApplyPolicies(config, journal, dry_run, PrintChange, &error)
                         : delivery::RevertPolicies(journal, dry_run, PrintChange, &error);
   CoUninitialize();
   if (!ok) return Failure("policy", (apply ? "apply: " : "revert: ") + error);
@@ -60,10 +62,11 @@ int List(const std::vector<const char*>& raw) {
   if (!args.Parse(raw, {kStoreOption, kJsonOption})) return UsageError("policy", args.Error());
   if (args.Words().size() != 1) return UsageError("policy", "policy list takes one configuration");
   CTavDatabase database;
-  if (!OpenConfigStore("policy", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
-  std::string error;
-  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, args.Words()[0], &error);
-  if (!config) return Failure("policy", error);
+  Resolved resolved;
+  if (!OpenAndResolve("policy", args.Store(), args.Words()[0], kConfigurationKind, &database, &resolved)) {
+    return kExitFailure;
+  }
+  CConfigurationObj* config = resolved.config.get();
   CObList* policies = config->GetPolicies();
   for (POSITION position = policies->GetHeadPosition(); position;) {
     auto* policy = static_cast<CPolicyObj*>(policies->GetNext(position));
@@ -123,23 +126,11 @@ int Remove(const std::vector<const char*>& raw) {
   return EditConfiguration("policy", args.Store(), args.Words()[0], kConfigurationKind,
                            [&](Resolved* resolved, EditResult* result) {
                              CObList* policies = resolved->config->GetPolicies();
-                             std::vector<POSITION> found;
-                             for (POSITION position = policies->GetHeadPosition(); position;) {
-                               const POSITION at = position;
-                               auto* policy = static_cast<CPolicyObj*>(policies->GetNext(position));
-                               if (policy->m_ValueName.CompareNoCase(which.c_str()) == 0 ||
-                                   std::to_string(policy->GetId()) == which) {
-                                 found.push_back(at);
-                               }
-                             }
-                             if (found.size() != 1) {
-                               result->text = (found.empty() ? "no policy '" : "more than one policy '") + which +
-                                              "' in " + resolved->config->GetName().str() +
-                                              (found.empty() ? "" : "; name it by its Id");
-                               return false;
-                             }
-                             auto* policy = static_cast<CPolicyObj*>(policies->GetAt(found[0]));
-                             policies->RemoveAt(found[0]);
+                             auto* policy = PickOne<CPolicyObj>(
+                                 policies, which, [](CPolicyObj* one) { return one->m_ValueName; }, "policy",
+                                 resolved->config->GetName().str(), &result->text);
+                             if (!policy) return false;
+                             policies->RemoveAt(policies->Find(policy));
                              result->text = "removed policy " + std::to_string(policy->GetId()) + ": " +
                                             CPolicyObj::RootKeyName(policy->m_Key) + "\\" + policy->m_SubKey.str() +
                                             " value '" + policy->m_ValueName.str() + "'";

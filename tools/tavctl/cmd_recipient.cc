@@ -54,11 +54,10 @@ int List(const std::vector<const char*>& raw) {
   if (args.Words().size() != 1) return UsageError("recipient", "recipient list takes one configuration, group or item");
   const bool json = args.Has(kJsonOption.name);
   CTavDatabase database;
-  if (!OpenConfigStore("recipient", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
   Resolved resolved;
-  std::string error;
-  if (!ResolvePath(&database, args.Words()[0], kConfigurationKind | kNodeKinds, &resolved, &error)) {
-    return Failure("recipient", error);
+  if (!OpenAndResolve("recipient", args.Store(), args.Words()[0], kConfigurationKind | kNodeKinds, &database,
+                      &resolved)) {
+    return kExitFailure;
   }
   const auto print = [json](CNetworkObj* recipient) { PrintRecipient(recipient, json); };
   ForEachRecipient(resolved.node, print);
@@ -105,24 +104,15 @@ int Remove(const std::vector<const char*>& raw) {
   const std::string which = args.Words()[1];
   return EditConfiguration("recipient", args.Store(), args.Words()[0], kNodeKinds,
                            [&](Resolved* resolved, EditResult* result) {
-                             std::vector<CNetworkObj*> found;
-                             ForEachRecipient(resolved->node, [&](CNetworkObj* recipient) {
-                               if (recipient->GetName().CompareNoCase(which.c_str()) == 0 ||
-                                   std::to_string(recipient->GetId()) == which) {
-                                 found.push_back(recipient);
-                               }
-                             });
-                             if (found.size() != 1) {
-                               result->text = (found.empty() ? "no recipient '" : "more than one recipient '") +
-                                              which + "' of " + PathOf(resolved->node) +
-                                              (found.empty() ? "" : "; name it by its Id");
-                               return false;
-                             }
                              CObList* rights = resolved->node->GetRights();
-                             rights->RemoveAt(rights->Find(found[0]));
-                             result->text = "removed recipient " + std::to_string(found[0]->GetId()) + " " +
-                                            found[0]->GetName().str() + " from " + PathOf(resolved->node);
-                             delete found[0];
+                             auto* recipient = PickOne<CNetworkObj>(
+                                 rights, which, [](CNetworkObj* one) { return one->GetName(); }, "recipient",
+                                 PathOf(resolved->node), &result->text);
+                             if (!recipient) return false;
+                             rights->RemoveAt(rights->Find(recipient));
+                             result->text = "removed recipient " + std::to_string(recipient->GetId()) + " " +
+                                            recipient->GetName().str() + " from " + PathOf(resolved->node);
+                             delete recipient;
                              return true;
                            });
 }

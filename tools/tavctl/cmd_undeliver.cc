@@ -19,10 +19,12 @@ int Run(const std::vector<const char*>& raw) {
   if (!args.Parse(raw, {kStoreOption, kDryRunOption})) return UsageError("undeliver", args.Error());
   if (args.Words().size() != 1) return UsageError("undeliver", "undeliver takes one configuration");
   CTavDatabase database;
-  if (!OpenConfigStore("undeliver", args.Store(), StoreAccess::kRead, &database)) return kExitFailure;
+  Resolved resolved;
+  if (!OpenAndResolve("undeliver", args.Store(), args.Words()[0], kConfigurationKind, &database, &resolved)) {
+    return kExitFailure;
+  }
+  CConfigurationObj* config = resolved.config.get();
   std::string error;
-  std::unique_ptr<CConfigurationObj> config = LoadConfiguration(&database, args.Words()[0], &error);
-  if (!config) return Failure("undeliver", error);
   const bool ok = delivery::UndeliverXdgMenu(
       config->GetName().str(), args.Has(kDryRunOption.name),
       [](const delivery::XdgChange& change) { std::printf("%s\n", delivery::DescribeXdgChange(change).c_str()); },

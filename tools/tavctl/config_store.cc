@@ -36,6 +36,15 @@ bool OpenConfigStore(const char* command, const std::string& path, StoreAccess a
   return true;
 }
 
+bool OpenAndResolve(const char* command, const std::string& store, const std::string& path, unsigned kinds,
+                    CTavDatabase* database, Resolved* resolved) {
+  if (!OpenConfigStore(command, store, StoreAccess::kRead, database)) return false;
+  std::string error;
+  if (ResolvePath(database, path, kinds, resolved, &error)) return true;
+  Failure(command, error);
+  return false;
+}
+
 bool ForEachConfiguration(CTavDatabase* database, const std::function<void(CConfigurationObj&)>& visit,
                           std::string* error) {
   CZelReadLock lock(database);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "names.h"
 #include "tavobj/configuration_obj.h"
 #include "tavobj/tav_database.h"
 
@@ -21,6 +22,11 @@ enum class StoreAccess {
 // ("tavctl COMMAND: cannot open the store ...") and returns false. An existing store is looked at
 // read-only first, so that a mistyped path makes no new store.
 bool OpenConfigStore(const char* command, const std::string& path, StoreAccess access, CTavDatabase* database);
+
+// Opens `store` for reading and resolves `path` to a thing of one of `kinds` (names.h). When either
+// fails, prints why ("tavctl COMMAND: ...") and returns false.
+bool OpenAndResolve(const char* command, const std::string& store, const std::string& path, unsigned kinds,
+                    CTavDatabase* database, Resolved* resolved);
 
 // "cannot <what> <store>: <status text> (status N)", the store shown without a password.
 std::string StoreFailureText(const std::string& what, const std::string& path, WORD status);

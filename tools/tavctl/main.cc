@@ -41,6 +41,10 @@ void PrintLines(FILE* out, const char* prefix, const char* lines) {
 }
 
 void PrintUsageLines(FILE* out, const Command& command) {
+  if (!*command.usage) {
+    std::fprintf(out, "usage: tavctl %s\n", command.name);
+    return;
+  }
   const std::string prefix = std::string("usage: tavctl ") + command.name + " ";
   PrintLines(out, prefix.c_str(), command.usage);
 }

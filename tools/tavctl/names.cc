@@ -176,12 +176,6 @@ std::unique_ptr<CConfigurationObj> LoadConfigurationById(CTavDatabase* database,
 
 }  // namespace
 
-std::unique_ptr<CConfigurationObj> LoadConfiguration(CTavDatabase* database, const std::string& which,
-                                                     std::string* error) {
-  const DWORD id = FindConfigurationId(database, which, error);
-  return id == kUnassignedId ? nullptr : LoadConfigurationById(database, id, error);
-}
-
 bool ResolvePath(CTavDatabase* database, const std::string& path, unsigned kinds, Resolved* resolved,
                  std::string* error) {
   std::vector<std::string> steps;

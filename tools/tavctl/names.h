@@ -35,11 +35,6 @@ enum Kinds : unsigned {
 // a number that is the Id of one configuration and the name of another.
 DWORD FindConfigurationId(CTavDatabase* database, const std::string& which, std::string* error);
 
-// The configuration that `which` names, restored with its whole tree; null (and *error) when
-// there is none or it cannot be read whole.
-std::unique_ptr<CConfigurationObj> LoadConfiguration(CTavDatabase* database, const std::string& which,
-                                                     std::string* error);
-
 // A resolved path: the restored configuration that holds the thing named, and the thing itself
 // (the configuration, a group or an item; owned by `config`).
 struct Resolved {
@@ -63,6 +58,27 @@ std::string PathOf(const CBrowsableObj* node);
 
 // "configuration", "group" or "item".
 const char* KindWord(const CBrowsableObj* node);
+
+// The one object of `list` (of class T) whose Id is `which`, or whose name as `name_of` gives it
+// equals `which` without regard to case. Null and *why when none or more than one does; `what`
+// ("policy") and `where` (its holder's path) are for the message.
+template <class T, class NameOf>
+T* PickOne(CObList* list, const std::string& which, NameOf name_of, const char* what, const std::string& where,
+           std::string* why) {
+  T* found = nullptr;
+  int count = 0;
+  for (POSITION position = list->GetHeadPosition(); position;) {
+    auto* object = static_cast<T*>(list->GetNext(position));
+    if (std::to_string(object->GetId()) == which || name_of(object).CompareNoCase(which.c_str()) == 0) {
+      found = object;
+      ++count;
+    }
+  }
+  if (count == 1) return found;
+  *why = count == 0 ? std::string("no ") + what + " '" + which + "' in " + where
+                    : std::string("more than one ") + what + " '" + which + "' in " + where + "; name it by its Id";
+  return nullptr;
+}
 
 }  // namespace tavctl
 

@@ -13,8 +13,9 @@ struct Verb {
   int (*run)(const std::vector<const char*>& args);  // the args after the verb
 };
 
-// Runs the verb that args[0] names with the rest of `args`; a usage error of `command` when
-// args is empty or names no verb of `verbs`.
+// Runs the verb that the first word of `args` names with the rest of `args`; options before the
+// verb ("--store FILE", "--json") are handed to it too. A usage error of `command` when there is
+// no verb, or it is not one of `verbs`.
 int RunVerb(const char* command, const std::vector<const char*>& args, std::initializer_list<Verb> verbs);
 
 }  // namespace tavctl
