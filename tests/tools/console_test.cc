@@ -154,6 +154,7 @@ TEST_P(ConsoleTest, EditingVerbsBuildAConfigurationThatTheLibraryReadsBack) {
       {"item", "move", "North/Office/Environment", "North/Desktop"},
       {"group", "rename", "North/Office", "Back Office"},
       {"group", "move", "North/Back Office/Tools", "North"},
+      {"recipient", "add", "North", "carol"},
       {"recipient", "add", "North/Back Office", "alice"},
       {"recipient", "add", "North/Desktop/Environment", "staff", "--type", "group", "--server", "FS1", "--site", "Hq"},
       {"policy", "add", "North", "--key", "HKCU\\Control Panel\\Desktop", "--value", "Wallpaper", "stripes.bmp"},
@@ -169,6 +170,7 @@ TEST_P(ConsoleTest, EditingVerbsBuildAConfigurationThatTheLibraryReadsBack) {
   EXPECT_TRUE(north->IsActive());
   EXPECT_FALSE(north->IsRoaming());
   EXPECT_EQ(Names(north->GetNodes()), (Lines{"Startup", "Wrapup", "Desktop", "Back Office", "Tools"}));
+  EXPECT_EQ(Names(north->GetRights()), Lines{"carol"});
   auto* back_office = Child(north.get(), "Back Office");
   ASSERT_NE(back_office, nullptr);
   EXPECT_TRUE(back_office->GetNodes()->IsEmpty());
@@ -227,7 +229,8 @@ TEST_P(ConsoleTest, EditingVerbsBuildAConfigurationThatTheLibraryReadsBack) {
   EXPECT_EQ(Names(north->GetNodes()), (Lines{"Startup", "Wrapup", "Desktop"}));
   EXPECT_TRUE(north->GetDesktop()->GetNodes()->IsEmpty());
   EXPECT_TRUE(north->GetPolicies()->IsEmpty());
-  EXPECT_EQ(AllRows("Rights").size(), 0u);
+  EXPECT_EQ(Names(north->GetRights()), Lines{"carol"});
+  EXPECT_EQ(AllRows("Rights").size(), 1u);
   EXPECT_EQ(AllRows("Items").size(), 0u);
 }
 
@@ -271,6 +274,8 @@ TEST_P(ConsoleTest, ThingsAreNamedByIdOrPathAndWrongNamesAreToldExactly) {
       {{"item", "rename", first_id, "Writer"}, 0, ""},
       {{"item", "rename", "Sales/" + second_id, "Reader"}, 0, ""},
       {{"recipient", "list", "Sales/Office"}, 0, ""},
+      // A configuration's Id names it, though its recipients' node row has the same Id.
+      {{"recipient", "add", std::to_string(numbered.GetId()), "bob"}, 0, ""},
   };
   for (const Case& c : cases) {
     int code = -1;
@@ -282,6 +287,7 @@ TEST_P(ConsoleTest, ThingsAreNamedByIdOrPathAndWrongNamesAreToldExactly) {
   }
   std::unique_ptr<CConfigurationObj> renamed = Restored(sales->GetId());
   EXPECT_EQ(Names(Child(renamed.get(), "Office")->GetNodes()), (Lines{"Writer", "Reader"}));
+  EXPECT_EQ(Names(Restored(numbered.GetId())->GetRights()), Lines{"bob"});
 }
 
 TEST_P(ConsoleTest, JsonListingsPrintOneObjectPerLineThatParsesBack) {

@@ -85,9 +85,10 @@ step "Policies: registry values that the configuration sets"
 run policy add Sales --key 'HKCU\Control Panel\Desktop' --value Wallpaper stripes.bmp
 run policy add Sales --key 'HKCU\Control Panel\Desktop' --value ScreenSaveActive --type dword 1
 
-step "Recipients: who the groups apply to"
-run recipient add Sales/Office alice
-run recipient add Sales/Reports sales-team --type group --server FS1
+step "Recipients: who gets the configuration at login, and who gets a group of it"
+run recipient add Sales alice
+run recipient add Sales sales-team --type group --server FS1
+run recipient add Sales/Reports sales-team --type group
 
 step "Listing it, for people and for programs (--json: one object per line)"
 run config list

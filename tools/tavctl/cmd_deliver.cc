@@ -100,7 +100,8 @@ int Run(const std::vector<const char*>& raw) {
     std::printf("%d smart links written to %s\n", items, folder);
     PrintFiles(folder);
   } else if (dry_run) {
-    if (!delivery::PlanStartMenu(config.get(), [](const std::string& line) { std::printf("%s\n", line.c_str()); },
+    std::string error;
+    if (!delivery::PlanStartMenu(config, [](const std::string& line) { std::printf("%s\n", line.c_str()); },
                                  &error)) {
       code = Failure("deliver", error);
     }

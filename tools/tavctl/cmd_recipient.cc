@@ -1,5 +1,5 @@
 // tavctl recipient list|add|rm: the network recipients (users, groups, organisations,
-// workstations, servers) to which the groups and items of a configuration apply. Changes are made
+// workstations, servers) to which a configuration, and its groups and items, apply. Changes are made
 // to the whole configuration and saved under the store's write lock (edit_session.h).
 #include <cstdio>
 #include <cstring>
@@ -71,7 +71,7 @@ int Add(const std::vector<const char*>& raw) {
     return UsageError("recipient", args.Error());
   }
   if (args.Words().size() != 2 || !*args.Words()[1]) {
-    return UsageError("recipient", "recipient add takes a group or item and a name");
+    return UsageError("recipient", "recipient add takes a configuration, group or item and a name");
   }
   const char* type_word = args.Value(kTypeOption.name, "user");
   const TypeWord* type = nullptr;
@@ -83,7 +83,7 @@ int Add(const std::vector<const char*>& raw) {
                                        "' (user, group, organisation, workstation or server)");
   }
   const char* name = args.Words()[1];
-  return EditConfiguration("recipient", args.Store(), args.Words()[0], kNodeKinds,
+  return EditConfiguration("recipient", args.Store(), args.Words()[0], kConfigurationKind | kNodeKinds,
                            [&](Resolved* resolved, EditResult* result) {
                              auto* recipient = new CNetworkObj(name, nullptr);
                              recipient->m_Type = type->type;
@@ -100,9 +100,11 @@ int Add(const std::vector<const char*>& raw) {
 int Remove(const std::vector<const char*>& raw) {
   Arguments args;
   if (!args.Parse(raw, {kStoreOption})) return UsageError("recipient", args.Error());
-  if (args.Words().size() != 2) return UsageError("recipient", "recipient rm takes a group or item and a recipient");
+  if (args.Words().size() != 2) {
+    return UsageError("recipient", "recipient rm takes a configuration, group or item and a recipient");
+  }
   const std::string which = args.Words()[1];
-  return EditConfiguration("recipient", args.Store(), args.Words()[0], kNodeKinds,
+  return EditConfiguration("recipient", args.Store(), args.Words()[0], kConfigurationKind | kNodeKinds,
                            [&](Resolved* resolved, EditResult* result) {
                              CObList* rights = resolved->node->GetRights();
                              auto* recipient = PickOne<CNetworkObj>(
@@ -124,11 +126,12 @@ int Run(const std::vector<const char*>& args) {
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("recipient", "the users, groups, workstations... to which the groups and items of a configuration apply",
+TAVCTL_COMMAND("recipient", "the users, groups, workstations... to which a configuration and its groups and items apply",
                "list [--store FILE] [--json] CONFIG|GROUP|ITEM   the recipients of it and of everything below\n"
-               "add [--store FILE] GROUP|ITEM NAME [--type user|group|organisation|workstation|server] [--server S] [--site S]\n"
-               "rm [--store FILE] GROUP|ITEM NAME|ID",
-               "tavctl recipient add Sales/Office alice\n"
+               "add [--store FILE] CONFIG|GROUP|ITEM NAME [--type user|group|organisation|workstation|server] [--server S] [--site S]\n"
+               "rm [--store FILE] CONFIG|GROUP|ITEM NAME|ID",
+               "tavctl recipient add Sales alice          # the login agent delivers Sales to alice\n"
+               "tavctl recipient add Sales/Office bob     # of Sales, only bob gets Office\n"
                "tavctl recipient add Sales/Office sales-team --type group --server FS1\n"
                "tavctl recipient list --json Sales\n"
                "tavctl recipient rm Sales/Office alice",

@@ -187,9 +187,11 @@ bool ResolvePath(CTavDatabase* database, const std::string& path, unsigned kinds
   DWORD config_id = FindConfigurationId(database, steps[0], &config_error);
   if (steps.size() == 1) {
     // One step: a configuration, or a group or an item by its store-wide Id.
+    // A configuration has a node row of its own, under its own Id: that Id names the configuration.
     DWORD node_id = 0;
-    const DWORD node_config =
-        (kinds & kNodeKinds) && ParseId(steps[0], &node_id) ? ConfigurationOfNode(database, node_id) : kUnassignedId;
+    const DWORD node_config = (kinds & kNodeKinds) && ParseId(steps[0], &node_id) && node_id != config_id
+                                  ? ConfigurationOfNode(database, node_id)
+                                  : kUnassignedId;
     if (!(kinds & kConfigurationKind) && node_config != kUnassignedId) config_id = kUnassignedId;
     if (config_id != kUnassignedId && node_config != kUnassignedId) {
       *error = "'" + path + "' is ambiguous: the Id of a configuration and of a group or item; name the node by its path";
