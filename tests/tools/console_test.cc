@@ -198,11 +198,11 @@ TEST_P(ConsoleTest, EditingVerbsBuildAConfigurationThatTheLibraryReadsBack) {
 
   // What the editing verbs refuse changes nothing.
   const Lines refused[] = {
-      {"group", "rm", "North/Desktop"},                  // a default group
-      {"group", "rename", "North/Startup", "Boot"},      // keeps its name
+      {"group", "rm", "North/Desktop"},                             // a default group
+      {"group", "rename", "North/Startup", "Boot"},                 // keeps its name
       {"group", "move", "North/Back Office", "North/Back Office"},  // into itself
-      {"group", "add", "North", "A/B"},                  // a path could not reach it
-      {"group", "rm", "North/Desktop/Environment"},      // an item, not a group
+      {"group", "add", "North", "A/B"},                             // a path could not reach it
+      {"group", "rm", "North/Desktop/Environment"},                 // an item, not a group
       {"recipient", "rm", "North/Back Office", "bob"},
       {"policy", "rm", "North", "Nothing"},
   };
@@ -219,9 +219,9 @@ TEST_P(ConsoleTest, EditingVerbsBuildAConfigurationThatTheLibraryReadsBack) {
   EXPECT_EQ(code, 1);
 
   // Taking it all apart leaves the default groups alone.
-  for (const Lines& step : {Lines{"group", "rm", "--recursive", "North/Tools"}, Lines{"group", "rm", "North/Back Office"},
-                            Lines{"item", "rm", "North/Desktop/Environment"}, Lines{"policy", "rm", "North", "saver"},
-                            Lines{"policy", "rm", "North", "Wallpaper"}}) {
+  for (const Lines& step : {Lines{"group", "rm", "--recursive", "North/Tools"},
+                            Lines{"group", "rm", "North/Back Office"}, Lines{"item", "rm", "North/Desktop/Environment"},
+                            Lines{"policy", "rm", "North", "saver"}, Lines{"policy", "rm", "North", "Wallpaper"}}) {
     Tavctl(step, &code);
     EXPECT_EQ(code, 0) << ::testing::PrintToString(step);
   }
@@ -255,7 +255,9 @@ TEST_P(ConsoleTest, ThingsAreNamedByIdOrPathAndWrongNamesAreToldExactly) {
   const Case cases[] = {
       {{"item", "list", "Nobody"}, 1, "tavctl item: no configuration with the Id or name 'Nobody'"},
       {{"item", "list", "sales/Nowhere"}, 1, "tavctl item: no group or item 'Nowhere' in Sales"},
-      {{"item", "list", "Sales//Office"}, 1, "tavctl item: 'Sales//Office' is not a path of names (Sales/Office/Editor)"},
+      {{"item", "list", "Sales//Office"},
+       1,
+       "tavctl item: 'Sales//Office' is not a path of names (Sales/Office/Editor)"},
       {{"item", "rename", "Sales/Office/editor", "X"},
        1,
        "tavctl item: 'editor' is ambiguous in Sales/Office: item " + first_id + " (Sales/Office/Editor), item " +
@@ -266,8 +268,10 @@ TEST_P(ConsoleTest, ThingsAreNamedByIdOrPathAndWrongNamesAreToldExactly) {
        "tavctl group: Sales/Office/Editor is an item; a configuration or a group is wanted here"},
       {{"config", "show", sales_id},
        1,
-       "tavctl config: '" + sales_id + "' is ambiguous: the Id of the configuration Sales and the name of the "
-       "configuration " + std::to_string(numbered.GetId())},
+       "tavctl config: '" + sales_id +
+           "' is ambiguous: the Id of the configuration Sales and the name of the "
+           "configuration " +
+           std::to_string(numbered.GetId())},
       {{"item", "list", "NoBody/Office"}, 1, "tavctl item: no configuration with the Id or name 'NoBody'"},
       {{"launch", "Sales/Tools"}, 1, "tavctl launch: Sales/Tools is a group; an item is wanted here"},
       // By Id: store-wide alone, or as a step below its configuration.

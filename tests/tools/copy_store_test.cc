@@ -146,7 +146,9 @@ TEST_F(CopyStoreTest, MessagesNeverShowThePassword) {
   const Run runs[] = {
       {{"init", "--store", store}, 0, shown + ": a valid store of 9 tables"},
       {{"copy-store", MakeSource(), store}, 1, "tavctl: " + shown + " holds tables already; copy into a new store"},
-      {{"tables", "--store", wrong_store}, 1, "tavctl: cannot open store " + shown + ": " + ZDBStatusText(kZdbCannotOpen)},
+      {{"tables", "--store", wrong_store},
+       1,
+       "tavctl: cannot open store " + shown + ": " + ZDBStatusText(kZdbCannotOpen)},
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.args[0]);

@@ -19,7 +19,8 @@ TEST(InitSchemaCommandTest, InitBuildsAStoreThatSchemaDescribes) {
   test::TempDir folder;
   std::string store = folder.File("NEW.TAV");
   int code = -1;
-  EXPECT_EQ(test::RunTavctl({"init", "--store", store}, &code), std::vector<std::string>{store + ": a valid store of 9 tables"});
+  EXPECT_EQ(test::RunTavctl({"init", "--store", store}, &code),
+            std::vector<std::string>{store + ": a valid store of 9 tables"});
   EXPECT_EQ(code, 0);
 
   std::vector<std::string> schema = test::RunTavctl({"schema", "--store", store}, &code);

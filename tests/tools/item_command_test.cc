@@ -11,8 +11,8 @@ namespace {
 
 TEST(ItemCommandTest, ShowsWhatAnItemFromEachFileHolds) {
   int code = -1;
-  std::vector<std::string> lines =
-      test::RunTavctl({"item", "probe", test::DataFile("exe/app32.exe"), "/usr/bin/env", test::DataFile("qsl/payroll.qsl")}, &code);
+  std::vector<std::string> lines = test::RunTavctl(
+      {"item", "probe", test::DataFile("exe/app32.exe"), "/usr/bin/env", test::DataFile("qsl/payroll.qsl")}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(test::HasLine(lines, "item          Invview"));
   EXPECT_TRUE(test::HasLine(lines, "  description Inventory Suite"));

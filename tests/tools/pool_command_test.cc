@@ -60,8 +60,8 @@ class PoolCommandTest : public test::PlatformTest {
 
 TEST_F(PoolCommandTest, PoolAddFindsAProgramAgainThroughItsShareAndListShowsIt) {
   int code = -1;
-  Lines lines = test::RunTavctl({"pool", "add", "--store", store_, "X:\\Tools\\App32.exe -x", "\\\\SERVER\\APPS\\TOOLS\\APP32.EXE"},
-                                &code);
+  Lines lines = test::RunTavctl(
+      {"pool", "add", "--store", store_, "X:\\Tools\\App32.exe -x", "\\\\SERVER\\APPS\\TOOLS\\APP32.EXE"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(lines, (Lines{"application 1  Invview", "  target 1  ordinal 0  \\\\SERVER\\APPS\\tools\\app32.exe",
                           "  arguments \" -x\"",

@@ -113,11 +113,11 @@ TEST_P(XdgCommandTest, UsageErrorsAndFailures) {
     std::vector<std::string> args;
     int code;
   };
-  for (const Case& c : {Case{{"deliver", "--store", store, "Sales", "--xdg", "--folder", "D:\\MENU"}, 2},
-                        Case{{"deliver", "--store", store, "Sales", "--folder", "D:\\MENU", "--dry-run"}, 2},
-                        Case{{"undeliver", "--store", store}, 2},
-                        Case{{"deliver", "--store", store, "Nobody", "--xdg"}, 1},
-                        Case{{"undeliver", "--store", store, "Nobody"}, 1}}) {
+  for (const Case& c :
+       {Case{{"deliver", "--store", store, "Sales", "--xdg", "--folder", "D:\\MENU"}, 2},
+        Case{{"deliver", "--store", store, "Sales", "--folder", "D:\\MENU", "--dry-run"}, 2},
+        Case{{"undeliver", "--store", store}, 2}, Case{{"deliver", "--store", store, "Nobody", "--xdg"}, 1},
+        Case{{"undeliver", "--store", store, "Nobody"}, 1}}) {
     int code = -1;
     Tavctl(c.args, &code);
     EXPECT_EQ(code, c.code) << c.args[0] << " " << c.args.back();

@@ -119,8 +119,7 @@ int Run(const std::vector<const char*>& args) {
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("agent",
-               "deliver what applies to a user at login: program menu, freedesktop menu, policies",
+TAVCTL_COMMAND("agent", "deliver what applies to a user at login: program menu, freedesktop menu, policies",
                "--user NAME [--store FILE] [--dry-run] [--verbose]",
                "tavctl agent --user alice\n"
                "tavctl agent --user alice --store /srv/tav/DESKTOPS.TAV --dry-run",

@@ -73,7 +73,8 @@ int RunArchive(const std::vector<const char*>& args) {
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("archive", "a configuration into an archive file, or an archive file into the store as a new configuration",
+TAVCTL_COMMAND("archive",
+               "a configuration into an archive file, or an archive file into the store as a new configuration",
                "save [--store FILE] CONFIG OUT\n"
                "load [--store FILE] IN",
                "tavctl archive save Sales sales.arc\n"

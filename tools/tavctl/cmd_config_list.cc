@@ -28,8 +28,7 @@ int RunConfigList(const std::vector<const char*>& raw) {
         }
         if (count++ == 0) std::printf("%8s  %-38s  %8s  %-19s  %s\n", "Id", "GUID", "Revision", "Date", "Name");
         std::printf("%8u  %-38s  %8u  %-19s  %s\n", config.GetId(), GuidText(config.GetZelOid()).c_str(),
-                    config.GetRevision(), RevisionDateText(config.GetRevisionDate()).c_str(),
-                    config.GetName().c_str());
+                    config.GetRevision(), RevisionDateText(config.GetRevisionDate()).c_str(), config.GetName().c_str());
       },
       &error);
   if (!read) return Failure("config", error);

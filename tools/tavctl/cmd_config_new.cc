@@ -21,7 +21,8 @@ int RunConfigNew(const std::vector<const char*>& raw) {
   CConfigurationObj config;
   GUID owner = GUID_NULL;
   if (!config.IsUnique(&database, name, &owner)) {
-    return Failure("config", std::string("the name '") + name + "' is taken (by the configuration " + GuidText(owner) + ")");
+    return Failure("config",
+                   std::string("the name '") + name + "' is taken (by the configuration " + GuidText(owner) + ")");
   }
   GUID guid;
   if (FAILED(CoCreateGuid(&guid))) return Failure("config", "cannot make a GUID");
@@ -29,7 +30,8 @@ int RunConfigNew(const std::vector<const char*>& raw) {
   config.SetZelOid(guid);
   config.Append(&database);  // makes the default groups first
   if (database.GetLastError() != kZdbOk || !config.IsValid()) {
-    return Failure("config", StoreFailureText(std::string("store '") + name + "' in", args.Store(), database.GetLastError()));
+    return Failure("config",
+                   StoreFailureText(std::string("store '") + name + "' in", args.Store(), database.GetLastError()));
   }
   std::printf("configuration %u %s %s\n", config.GetId(), GuidText(guid).c_str(), name);
   return 0;

@@ -40,24 +40,21 @@ int RunConfigSet(const std::vector<const char*>& raw) {
   const char* name = args.Value(kNameOption.name);
   if (name && !*name) return UsageError("config", "a configuration needs a name");
   if (!name && active < 0 && roaming < 0 && local < 0) return UsageError("config", "config set: nothing to change");
-  return EditConfiguration("config", args.Store(), args.Words()[0], kConfigurationKind,
-                           [&](Resolved* resolved, EditResult* result) {
-                             CConfigurationObj* config = resolved->config.get();
-                             GUID owner = GUID_NULL;
-                             if (name && !config->IsUnique(config->GetDb(), name, &owner) &&
-                                 !(owner == config->GetZelOid())) {
-                               result->text = std::string("the name '") + name + "' is taken (by the configuration " +
-                                       GuidText(owner) + ")";
-                               return false;
-                             }
-                             if (name) config->SetName(name);
-                             if (active >= 0) config->SetActive(active);
-                             if (roaming >= 0) config->SetRoaming(roaming);
-                             if (local >= 0) config->SetLocal(local);
-                             result->text = "changed configuration " + std::to_string(config->GetId()) + " " +
-                                     config->GetName().str();
-                             return true;
-                           });
+  return EditConfiguration(
+      "config", args.Store(), args.Words()[0], kConfigurationKind, [&](Resolved* resolved, EditResult* result) {
+        CConfigurationObj* config = resolved->config.get();
+        GUID owner = GUID_NULL;
+        if (name && !config->IsUnique(config->GetDb(), name, &owner) && !(owner == config->GetZelOid())) {
+          result->text = std::string("the name '") + name + "' is taken (by the configuration " + GuidText(owner) + ")";
+          return false;
+        }
+        if (name) config->SetName(name);
+        if (active >= 0) config->SetActive(active);
+        if (roaming >= 0) config->SetRoaming(roaming);
+        if (local >= 0) config->SetLocal(local);
+        result->text = "changed configuration " + std::to_string(config->GetId()) + " " + config->GetName().str();
+        return true;
+      });
 }
 
 }  // namespace tavctl

@@ -11,10 +11,10 @@
 #include "json_view.h"
 #include "names.h"
 #include "options.h"
-#include "tree_walk.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/policy_obj.h"
 #include "tavobj/target_obj.h"
+#include "tree_walk.h"
 
 namespace tavctl {
 namespace {
@@ -54,8 +54,8 @@ int RunConfigShow(const std::vector<const char*>& raw) {
   CConfigurationObj config;
   config.Restore(&database, id);
   if (!config.IsValid()) {
-    return Failure("config", StoreFailureText("restore the configuration " + std::to_string(id) + " from",
-                                              args.Store(), database.GetLastError()));
+    return Failure("config", StoreFailureText("restore the configuration " + std::to_string(id) + " from", args.Store(),
+                                              database.GetLastError()));
   }
   if (json) {
     PrintJsonLine(ConfigurationJson(config));
@@ -75,8 +75,8 @@ int RunConfigShow(const std::vector<const char*>& raw) {
   }
   // A damaged tree is shown as far as it could be read, and said to be damaged.
   if (database.GetLastError() != kZdbOk) {
-    return Failure("config", "the configuration " + std::to_string(id) + " is damaged: " +
-                                 ZDBStatusText(database.GetLastError()) + " (status " +
+    return Failure("config", "the configuration " + std::to_string(id) +
+                                 " is damaged: " + ZDBStatusText(database.GetLastError()) + " (status " +
                                  std::to_string(database.GetLastError()) + ")");
   }
   return 0;

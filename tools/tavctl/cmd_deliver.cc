@@ -14,15 +14,15 @@
 
 #include "command.h"
 #include "components/smart_link.h"
+#include "config_store.h"
 #include "delivery/start_menu_files.h"
 #include "delivery/start_menu_plan.h"
 #include "delivery/xdg_menu.h"
-#include "platform/path_map.h"
-#include "registry_report.h"
-#include "config_store.h"
 #include "names.h"
 #include "options.h"
+#include "platform/path_map.h"
 #include "progress.h"
+#include "registry_report.h"
 #include "tavobj/platform/component.h"
 #include "tavobj/string_ext.h"
 
@@ -101,8 +101,8 @@ int Run(const std::vector<const char*>& raw) {
     PrintFiles(folder);
   } else if (dry_run) {
     std::string error;
-    if (!delivery::PlanStartMenu(config, [](const std::string& line) { std::printf("%s\n", line.c_str()); },
-                                 &error)) {
+    if (!delivery::PlanStartMenu(
+            config, [](const std::string& line) { std::printf("%s\n", line.c_str()); }, &error)) {
       code = Failure("deliver", error);
     }
   } else {
@@ -116,13 +116,14 @@ int Run(const std::vector<const char*>& raw) {
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("deliver",
-               "deliver a configuration to the program menu (registry), as smart-link files, or to the freedesktop menu",
-               "[--store FILE] CONFIG [--dry-run]         the program menu of the registry\n"
-               "[--store FILE] CONFIG --folder DIR [--shared]  smart-link files, a folder per group\n"
-               "[--store FILE] CONFIG --xdg [--dry-run]   Desktop Entry files and a menu under $XDG_DATA_HOME, $XDG_CONFIG_HOME",
-               "tavctl deliver Sales\n"
-               "tavctl deliver Sales --dry-run\n"
-               "tavctl deliver Sales --xdg --dry-run\n"
-               "tavctl deliver --store /srv/tav/DESKTOPS.TAV Sales --folder 'D:\\MENU'",
-               tavctl::Run);
+TAVCTL_COMMAND(
+    "deliver",
+    "deliver a configuration to the program menu (registry), as smart-link files, or to the freedesktop menu",
+    "[--store FILE] CONFIG [--dry-run]         the program menu of the registry\n"
+    "[--store FILE] CONFIG --folder DIR [--shared]  smart-link files, a folder per group\n"
+    "[--store FILE] CONFIG --xdg [--dry-run]   Desktop Entry files and a menu under $XDG_DATA_HOME, $XDG_CONFIG_HOME",
+    "tavctl deliver Sales\n"
+    "tavctl deliver Sales --dry-run\n"
+    "tavctl deliver Sales --xdg --dry-run\n"
+    "tavctl deliver --store /srv/tav/DESKTOPS.TAV Sales --folder 'D:\\MENU'",
+    tavctl::Run);

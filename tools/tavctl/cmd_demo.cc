@@ -132,5 +132,5 @@ int RunDemo(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("demo", "a look inside the library: paths, name hashes, tokens, a new store, a recipient, an item",
-               "", "tavctl demo", RunDemo);
+TAVCTL_COMMAND("demo", "a look inside the library: paths, name hashes, tokens, a new store, a recipient, an item", "",
+               "tavctl demo", RunDemo);

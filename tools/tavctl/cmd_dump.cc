@@ -65,7 +65,7 @@ int RunDump(const std::vector<const char*>& raw) {
 }  // namespace
 
 TAVCTL_COMMAND("dump", "the records of a table (a name or a number) in the order of an index",
-               "[--store FILE] TABLE [--index N]", "tavctl dump --store /srv/tav/DESKTOPS.TAV Desktops\ntavctl dump Nodes --index 11",
-               RunDump);
+               "[--store FILE] TABLE [--index N]",
+               "tavctl dump --store /srv/tav/DESKTOPS.TAV Desktops\ntavctl dump Nodes --index 11", RunDump);
 
 }  // namespace tavctl

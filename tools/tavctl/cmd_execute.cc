@@ -44,4 +44,5 @@ int RunExecute(const std::vector<const char*>& args) {
 
 TAVCTL_COMMAND("execute", "start a program as an item launch does; a failure becomes an event",
                "[--meter] [--dir FOLDER] [--show N] PATH [ARGUMENTS]",
-               "tavctl execute /usr/bin/env\ntavctl execute --dir 'D:\\WORK' 'X:\\Tools\\Edit.exe' '/new \"a b\"'", RunExecute);
+               "tavctl execute /usr/bin/env\ntavctl execute --dir 'D:\\WORK' 'X:\\Tools\\Edit.exe' '/new \"a b\"'",
+               RunExecute);

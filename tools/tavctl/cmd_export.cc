@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "command.h"
+#include "config_store.h"
 #include "model/export_lines.h"
 #include "names.h"
-#include "config_store.h"
 #include "options.h"
 #include "progress.h"
 #include "tavobj/item_obj.h"
@@ -52,7 +52,8 @@ int RunExport(const std::vector<const char*>& raw) {
   Arguments args;
   if (!args.Parse(raw, {kStoreOption})) return UsageError("export", args.Error());
   const std::vector<const char*>& words = args.Words();
-  if (words.empty() || words.size() > 2) return UsageError("export", "export takes a configuration and at most one file");
+  if (words.empty() || words.size() > 2)
+    return UsageError("export", "export takes a configuration and at most one file");
   CTavDatabase database;
   Resolved resolved;
   if (!OpenAndResolve("export", args.Store(), words[0], kConfigurationKind, &database, &resolved)) {

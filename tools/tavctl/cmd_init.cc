@@ -36,6 +36,7 @@ int RunInit(const std::vector<const char*>& raw) {
 
 }  // namespace
 
-TAVCTL_COMMAND("init", "create a store of nine tables, or check an existing one", "[--store FILE]",
-               "tavctl init --store /srv/tav/DESKTOPS.TAV\ntavctl init --store 'postgresql://tav@dbhost/site?schema=desktops'",
-               RunInit);
+TAVCTL_COMMAND(
+    "init", "create a store of nine tables, or check an existing one", "[--store FILE]",
+    "tavctl init --store /srv/tav/DESKTOPS.TAV\ntavctl init --store 'postgresql://tav@dbhost/site?schema=desktops'",
+    RunInit);

@@ -116,14 +116,15 @@ int Set(const std::vector<const char*>& raw) {
   const char* start_in = args.Value(kStartInOption.name);
   const char* description = args.Value(kDescriptionOption.name);
   if (!arguments && !start_in && !description) return UsageError("item", "item set: nothing to change");
-  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind, [&](Resolved* resolved, EditResult* result) {
-    auto* item = static_cast<CItemObj*>(resolved->node);
-    if (arguments) item->m_Arguments = arguments;
-    if (start_in) item->m_StartupFolder = start_in;
-    if (description) item->m_Description = description;
-    result->text = "changed item " + std::to_string(item->GetId()) + " " + PathOf(item);
-    return true;
-  });
+  return EditConfiguration("item", args.Store(), args.Words()[0], kItemKind,
+                           [&](Resolved* resolved, EditResult* result) {
+                             auto* item = static_cast<CItemObj*>(resolved->node);
+                             if (arguments) item->m_Arguments = arguments;
+                             if (start_in) item->m_StartupFolder = start_in;
+                             if (description) item->m_Description = description;
+                             result->text = "changed item " + std::to_string(item->GetId()) + " " + PathOf(item);
+                             return true;
+                           });
 }
 
 int Run(const std::vector<const char*>& args) {
@@ -140,17 +141,18 @@ int Run(const std::vector<const char*>& args) {
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("item", "the items of a configuration: list, add, change, remove, rename, move; probe a file",
-               "list [--store FILE] [--json] CONFIG|GROUP        every item below, in tree order\n"
-               "add [--store FILE] CONFIG|GROUP COMMAND-LINE [--name NAME]  an item of a program (registered in the pool)\n"
-               "set [--store FILE] ITEM [--arguments TEXT] [--start-in DIR] [--description TEXT]\n"
-               "rm [--store FILE] ITEM\n"
-               "rename [--store FILE] ITEM NAME\n"
-               "move [--store FILE] ITEM CONFIG|GROUP            to the end of another group of its configuration\n"
-               "probe FILE...                                    what an item made from each file would hold (no store)",
-               "tavctl item add Sales/Office '/usr/bin/env -i' --name Environment\n"
-               "tavctl item list --json Sales\n"
-               "tavctl item set Sales/Office/Environment --arguments '-u HOME'\n"
-               "tavctl item move Sales/Office/Environment Sales/Desktop\n"
-               "tavctl item probe /usr/bin/env",
-               tavctl::Run);
+TAVCTL_COMMAND(
+    "item", "the items of a configuration: list, add, change, remove, rename, move; probe a file",
+    "list [--store FILE] [--json] CONFIG|GROUP        every item below, in tree order\n"
+    "add [--store FILE] CONFIG|GROUP COMMAND-LINE [--name NAME]  an item of a program (registered in the pool)\n"
+    "set [--store FILE] ITEM [--arguments TEXT] [--start-in DIR] [--description TEXT]\n"
+    "rm [--store FILE] ITEM\n"
+    "rename [--store FILE] ITEM NAME\n"
+    "move [--store FILE] ITEM CONFIG|GROUP            to the end of another group of its configuration\n"
+    "probe FILE...                                    what an item made from each file would hold (no store)",
+    "tavctl item add Sales/Office '/usr/bin/env -i' --name Environment\n"
+    "tavctl item list --json Sales\n"
+    "tavctl item set Sales/Office/Environment --arguments '-u HOME'\n"
+    "tavctl item move Sales/Office/Environment Sales/Desktop\n"
+    "tavctl item probe /usr/bin/env",
+    tavctl::Run);

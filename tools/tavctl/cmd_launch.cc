@@ -52,5 +52,5 @@ int Run(const std::vector<const char*>& raw) {
 }  // namespace tavctl
 
 TAVCTL_COMMAND("launch", "open an item of a stored configuration as the desktop does; which target started",
-               "[--store FILE] ITEM", "tavctl launch Sales/Office/Editor\ntavctl launch --store /srv/tav/DESKTOPS.TAV 42",
-               tavctl::Run);
+               "[--store FILE] ITEM",
+               "tavctl launch Sales/Office/Editor\ntavctl launch --store /srv/tav/DESKTOPS.TAV 42", tavctl::Run);

@@ -73,7 +73,8 @@ int List(const std::vector<const char*>& raw) {
     if (args.Has(kJsonOption.name)) {
       PrintJsonLine(PolicyJson(*policy));
     } else {
-      std::printf("%8u  %s\\%s value '%s' %s\n", policy->GetId(), CPolicyObj::RootKeyName(policy->m_Key), policy->m_SubKey.c_str(), policy->m_ValueName.c_str(),
+      std::printf("%8u  %s\\%s value '%s' %s\n", policy->GetId(), CPolicyObj::RootKeyName(policy->m_Key),
+                  policy->m_SubKey.c_str(), policy->m_ValueName.c_str(),
                   CPolicyObj::ValueTypeName(policy->m_ValueType));
     }
   }
@@ -82,7 +83,8 @@ int List(const std::vector<const char*>& raw) {
 
 int Add(const std::vector<const char*>& raw) {
   Arguments args;
-  if (!args.Parse(raw, {kStoreOption, kKeyOption, kValueOption, kTypeOption})) return UsageError("policy", args.Error());
+  if (!args.Parse(raw, {kStoreOption, kKeyOption, kValueOption, kTypeOption}))
+    return UsageError("policy", args.Error());
   const std::vector<const char*>& words = args.Words();
   if (words.empty()) return UsageError("policy", "policy add takes a configuration and the data");
   const char* key = args.Value(kKeyOption.name);
@@ -93,7 +95,8 @@ int Add(const std::vector<const char*>& raw) {
   if (!ParseRegistryKey(key, &root, &sub_key, &root_name, &error)) return UsageError("policy", error);
   if (sub_key.empty()) return UsageError("policy", "a policy sets a value below a root key, not in the root itself");
   const char* type_word = args.Value(kTypeOption.name, "sz");
-  if (!ParseValueType(type_word, &type)) return UsageError("policy", std::string("unknown value type '") + type_word + "'");
+  if (!ParseValueType(type_word, &type))
+    return UsageError("policy", std::string("unknown value type '") + type_word + "'");
   std::vector<BYTE> bytes;
   if (!ParseValueData(type, std::vector<const char*>(words.begin() + 1, words.end()), &bytes)) {
     return UsageError("policy", std::string("cannot read the data as ") + type_word);
@@ -111,8 +114,8 @@ int Add(const std::vector<const char*>& raw) {
                              policy->m_ValueType = type;
                              policy->SetValue(bytes.data(), static_cast<DWORD>(bytes.size()));
                              resolved->config->AddPolicy(policy);
-                             result->text = "added policy: " + root_name + "\\" + sub_key + " value '" +
-                                            value_name + "' " + CPolicyObj::ValueTypeName(type);
+                             result->text = "added policy: " + root_name + "\\" + sub_key + " value '" + value_name +
+                                            "' " + CPolicyObj::ValueTypeName(type);
                              result->made = policy;
                              return true;
                            });
@@ -140,22 +143,22 @@ int Remove(const std::vector<const char*>& raw) {
 }
 
 int Run(const std::vector<const char*>& args) {
-  return RunVerb("policy", args,
-                 {{"list", List}, {"add", Add}, {"rm", Remove}, {"apply", Apply}, {"revert", Revert}});
+  return RunVerb("policy", args, {{"list", List}, {"add", Add}, {"rm", Remove}, {"apply", Apply}, {"revert", Revert}});
 }
 
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("policy", "a configuration's registry policies: list, add, remove; apply them with a journal, revert them",
-               "list [--store FILE] [--json] CONFIG\n"
-               "add [--store FILE] CONFIG --key ROOT\\PATH --value NAME [--type sz|expand_sz|dword|binary|multi_sz|none] DATA...\n"
-               "rm [--store FILE] CONFIG ID|VALUE-NAME\n"
-               "apply [--store FILE] CONFIG [--dry-run]    write them, journalling what each write replaces\n"
-               "revert [--store FILE] CONFIG [--dry-run]   put back what the journal recorded",
-               "tavctl policy add Sales --key 'HKCU\\Control Panel\\Desktop' --value Wallpaper stripes.bmp\n"
-               "tavctl policy add Sales --key 'HKCU\\Control Panel\\Desktop' --value ScreenSaveActive --type dword 1\n"
-               "tavctl policy rm Sales ScreenSaveActive\n"
-               "tavctl policy apply Sales --dry-run\n"
-               "tavctl policy revert Sales",
-               tavctl::Run);
+TAVCTL_COMMAND(
+    "policy", "a configuration's registry policies: list, add, remove; apply them with a journal, revert them",
+    "list [--store FILE] [--json] CONFIG\n"
+    "add [--store FILE] CONFIG --key ROOT\\PATH --value NAME [--type sz|expand_sz|dword|binary|multi_sz|none] DATA...\n"
+    "rm [--store FILE] CONFIG ID|VALUE-NAME\n"
+    "apply [--store FILE] CONFIG [--dry-run]    write them, journalling what each write replaces\n"
+    "revert [--store FILE] CONFIG [--dry-run]   put back what the journal recorded",
+    "tavctl policy add Sales --key 'HKCU\\Control Panel\\Desktop' --value Wallpaper stripes.bmp\n"
+    "tavctl policy add Sales --key 'HKCU\\Control Panel\\Desktop' --value ScreenSaveActive --type dword 1\n"
+    "tavctl policy rm Sales ScreenSaveActive\n"
+    "tavctl policy apply Sales --dry-run\n"
+    "tavctl policy revert Sales",
+    tavctl::Run);

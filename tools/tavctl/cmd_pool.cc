@@ -7,16 +7,16 @@
 
 #include "command.h"
 #include "components/shell_link.h"
-#include "model/rows.h"
 #include "config_store.h"
 #include "json_view.h"
+#include "model/rows.h"
 #include "options.h"
-#include "verbs.h"
 #include "tavobj/app_pool_obj.h"
 #include "tavobj/application_obj.h"
 #include "tavobj/platform/component.h"
 #include "tavobj/target_obj.h"
 #include "tavobj/zel_recordset.h"
+#include "verbs.h"
 
 namespace tavctl {
 namespace {

@@ -90,8 +90,8 @@ int Add(const std::vector<const char*>& raw) {
                              recipient->m_Server = args.Value(kServerOption.name, "");
                              recipient->m_Site = args.Value(kSiteOption.name, "");
                              resolved->node->AddRecipient(recipient);
-                             result->text = std::string("added ") + type->word + " " + name + " to " +
-                                            PathOf(resolved->node);
+                             result->text =
+                                 std::string("added ") + type->word + " " + name + " to " + PathOf(resolved->node);
                              result->made = recipient;
                              return true;
                            });
@@ -126,9 +126,11 @@ int Run(const std::vector<const char*>& args) {
 }  // namespace
 }  // namespace tavctl
 
-TAVCTL_COMMAND("recipient", "the users, groups, workstations... to which a configuration and its groups and items apply",
+TAVCTL_COMMAND("recipient",
+               "the users, groups, workstations... to which a configuration and its groups and items apply",
                "list [--store FILE] [--json] CONFIG|GROUP|ITEM   the recipients of it and of everything below\n"
-               "add [--store FILE] CONFIG|GROUP|ITEM NAME [--type user|group|organisation|workstation|server] [--server S] [--site S]\n"
+               "add [--store FILE] CONFIG|GROUP|ITEM NAME [--type user|group|organisation|workstation|server] "
+               "[--server S] [--site S]\n"
                "rm [--store FILE] CONFIG|GROUP|ITEM NAME|ID",
                "tavctl recipient add Sales alice          # the login agent delivers Sales to alice\n"
                "tavctl recipient add Sales/Office bob     # of Sales, only bob gets Office\n"

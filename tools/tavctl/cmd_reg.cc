@@ -349,7 +349,8 @@ void PrintRegistryTree(HKEY key, const std::string& indent) { PrintTree(key, ind
 
 TAVCTL_COMMAND("reg", "read and change the registry (KEY: HKLM|HKCU|HKCR|HKU\\path; NAME @ is the default value)",
                "query KEY [NAME]\n"
-               "set KEY NAME TYPE [DATA...]   TYPE: sz, expand_sz, dword, binary (hex bytes), multi_sz (one argument per string), none\n"
+               "set KEY NAME TYPE [DATA...]   TYPE: sz, expand_sz, dword, binary (hex bytes), multi_sz (one argument "
+               "per string), none\n"
                "delete KEY [NAME]\n"
                "tree KEY",
                "tavctl reg tree 'HKCU\\Software'\n"

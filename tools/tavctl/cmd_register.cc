@@ -22,5 +22,6 @@ int RunRegister(const std::vector<const char*>& args) {
 
 }  // namespace
 
-TAVCTL_COMMAND("register", "register the components library (shell links, smart links, sample enforcer) in the registry",
-               "", "tavctl register", RunRegister);
+TAVCTL_COMMAND("register",
+               "register the components library (shell links, smart links, sample enforcer) in the registry", "",
+               "tavctl register", RunRegister);

@@ -74,7 +74,8 @@ void PrintLink(ISmartLink* link, const char* file) {
 }
 
 int RunSmartLink(const std::vector<const char*>& args) {
-  if (args.size() != 2 || std::strcmp(args[0], "show") != 0) return UsageError("smartlink", "smartlink show takes one file");
+  if (args.size() != 2 || std::strcmp(args[0], "show") != 0)
+    return UsageError("smartlink", "smartlink show takes one file");
   const char* file = args[1];
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);

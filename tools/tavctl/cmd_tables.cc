@@ -18,7 +18,8 @@ int RunTables(const std::vector<const char*>& raw) {
   const std::string store = args.Store();
   ZELDB* handle = OpenStoreForReading(store.c_str());
   if (!handle) return kExitFailure;
-  if (handle->wInitStatus == kZdbNoTables) std::printf("%s holds no tables\n", ZdbStorePathForDisplay(store.c_str()).c_str());
+  if (handle->wInitStatus == kZdbNoTables)
+    std::printf("%s holds no tables\n", ZdbStorePathForDisplay(store.c_str()).c_str());
   DWORD number = 0;
   for (DWORD ordinal = 0; SchmGetTableNumber(handle, ordinal, &number) == kZdbOk; ++ordinal) {
     if (SchmSetCurrentTbl(handle, ZdbTableNumber(static_cast<WORD>(number)), 0) != kZdbOk) continue;
@@ -41,6 +42,7 @@ int RunTables(const std::vector<const char*>& raw) {
 }  // namespace
 
 TAVCTL_COMMAND("tables", "the tables of a store: fields, types, sizes, record counts", "[--store FILE]",
-               "tavctl tables --store /srv/tav/DESKTOPS.TAV\ntavctl tables --store 'postgresql://tav@dbhost/site'", RunTables);
+               "tavctl tables --store /srv/tav/DESKTOPS.TAV\ntavctl tables --store 'postgresql://tav@dbhost/site'",
+               RunTables);
 
 }  // namespace tavctl

@@ -17,8 +17,8 @@ constexpr int kDesktopsByIdIndex = 2;
 }  // namespace
 
 std::string StoreFailureText(const std::string& what, const std::string& path, WORD status) {
-  return "cannot " + what + " " + ZdbStorePathForDisplay(path.c_str()) + ": " + ZDBStatusText(status) +
-         " (status " + std::to_string(status) + ")";
+  return "cannot " + what + " " + ZdbStorePathForDisplay(path.c_str()) + ": " + ZDBStatusText(status) + " (status " +
+         std::to_string(status) + ")";
 }
 
 bool OpenConfigStore(const char* command, const std::string& path, StoreAccess access, CTavDatabase* database) {
@@ -55,7 +55,8 @@ bool ForEachConfiguration(CTavDatabase* database, const std::function<void(CConf
   CZelRecordset* desktops = database->GetRecordset(CConfigurationObj::s_szDesktops);
   if (!desktops || desktops->GetTableName() != CConfigurationObj::s_szDesktops) {
     if (desktops) database->ReleaseRecordset(desktops);
-    *error = StoreFailureText("find the Desktops table of", database->GetDatabaseName().c_str(), database->GetLastError());
+    *error =
+        StoreFailureText("find the Desktops table of", database->GetDatabaseName().c_str(), database->GetLastError());
     return false;
   }
   desktops->SelectIndex(kDesktopsByIdIndex);

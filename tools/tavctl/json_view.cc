@@ -64,12 +64,18 @@ json PolicyValueJson(const CPolicyObj& policy) {
 
 const char* RecipientTypeWord(WORD type) {
   switch (type) {
-    case CNetworkObj::kUser: return "user";
-    case CNetworkObj::kGroup: return "group";
-    case CNetworkObj::kOrganisation: return "organisation";
-    case CNetworkObj::kWorkstation: return "workstation";
-    case CNetworkObj::kServer: return "server";
-    default: return "unknown";
+    case CNetworkObj::kUser:
+      return "user";
+    case CNetworkObj::kGroup:
+      return "group";
+    case CNetworkObj::kOrganisation:
+      return "organisation";
+    case CNetworkObj::kWorkstation:
+      return "workstation";
+    case CNetworkObj::kServer:
+      return "server";
+    default:
+      return "unknown";
   }
 }
 

@@ -120,9 +120,12 @@ bool IsOfKind(const CNodeObj* node, unsigned kinds, std::string* error) {
 
 const char* KindWord(const CBrowsableObj* node) {
   switch (KindOf(node)) {
-    case kConfigurationKind: return "configuration";
-    case kGroupKind: return "group";
-    default: return "item";
+    case kConfigurationKind:
+      return "configuration";
+    case kGroupKind:
+      return "group";
+    default:
+      return "item";
   }
 }
 
@@ -150,8 +153,8 @@ DWORD FindConfigurationId(CTavDatabase* database, const std::string& which, std:
     return kUnassignedId;
   }
   if (by_id != kUnassignedId && by_name != kUnassignedId && by_id != by_name) {
-    *error = "'" + which + "' is ambiguous: the Id of the configuration " + id_name + " and the name of the configuration " +
-             std::to_string(by_name);
+    *error = "'" + which + "' is ambiguous: the Id of the configuration " + id_name +
+             " and the name of the configuration " + std::to_string(by_name);
     return kUnassignedId;
   }
   if (by_id == kUnassignedId && by_name == kUnassignedId) {
@@ -194,7 +197,8 @@ bool ResolvePath(CTavDatabase* database, const std::string& path, unsigned kinds
                                   : kUnassignedId;
     if (!(kinds & kConfigurationKind) && node_config != kUnassignedId) config_id = kUnassignedId;
     if (config_id != kUnassignedId && node_config != kUnassignedId) {
-      *error = "'" + path + "' is ambiguous: the Id of a configuration and of a group or item; name the node by its path";
+      *error =
+          "'" + path + "' is ambiguous: the Id of a configuration and of a group or item; name the node by its path";
       return false;
     }
     if (config_id == kUnassignedId && node_config == kUnassignedId) {
@@ -234,7 +238,8 @@ CNodeObj* ResolveWithin(CConfigurationObj* config, const std::string& path, unsi
   }
   DWORD id = 0;
   const bool numeric = ParseId(steps[0], &id);
-  const bool names_config = (numeric && id == config->GetId()) || config->GetName().CompareNoCase(steps[0].c_str()) == 0;
+  const bool names_config =
+      (numeric && id == config->GetId()) || config->GetName().CompareNoCase(steps[0].c_str()) == 0;
   CNodeObj* node = nullptr;
   if (steps.size() == 1 && numeric && (kinds & kNodeKinds)) {
     node = static_cast<CNodeObj*>(config->Find(id, RUNTIME_CLASS(CNodeObj)));

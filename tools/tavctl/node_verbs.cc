@@ -111,7 +111,8 @@ int ListNodesVerb(const char* command, unsigned kind, const std::vector<const ch
 
 int RemoveNodeVerb(const char* command, unsigned kind, const std::vector<const char*>& raw) {
   Arguments args;
-  const bool parsed = kind == kGroupKind ? args.Parse(raw, {kStoreOption, kRecursiveOption}) : args.Parse(raw, {kStoreOption});
+  const bool parsed =
+      kind == kGroupKind ? args.Parse(raw, {kStoreOption, kRecursiveOption}) : args.Parse(raw, {kStoreOption});
   if (!parsed) return UsageError(command, args.Error());
   if (args.Words().size() != 1) return UsageError(command, "rm takes one thing to remove");
   const bool recursive = args.Has(kRecursiveOption.name);
