@@ -11,7 +11,14 @@
 
 namespace engine {
 
-std::unique_ptr<Backend> BackendForPath(const char* path, WORD* status) {
+namespace {
+
+BackendDecorator& Decorator() {
+  static BackendDecorator decorate;
+  return decorate;
+}
+
+std::unique_ptr<Backend> BackendNamedBy(const char* path, WORD* status) {
   if (ZdbIsServerStorePath(path)) {
     ServerAddress address;
     *status = ParseServerAddress(path, &address);
@@ -26,5 +33,15 @@ std::unique_ptr<Backend> BackendForPath(const char* path, WORD* status) {
   *status = kZdbOk;
   return std::make_unique<SqliteBackend>(std::move(host_path));
 }
+
+}  // namespace
+
+std::unique_ptr<Backend> BackendForPath(const char* path, WORD* status) {
+  std::unique_ptr<Backend> backend = BackendNamedBy(path, status);
+  if (backend && Decorator()) backend = Decorator()(std::move(backend));
+  return backend;
+}
+
+void SetBackendDecorator(BackendDecorator decorate) { Decorator() = std::move(decorate); }
 
 }  // namespace engine

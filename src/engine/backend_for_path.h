@@ -2,6 +2,7 @@
 #ifndef TAVOBJ_ENGINE_BACKEND_FOR_PATH_H_
 #define TAVOBJ_ENGINE_BACKEND_FOR_PATH_H_
 
+#include <functional>
 #include <memory>
 
 #include "engine/backend.h"
@@ -13,6 +14,12 @@ namespace engine {
 // for a malformed URI, kZdbCannotOpen for a path that maps to no host path) when the path names no
 // store.
 std::unique_ptr<Backend> BackendForPath(const char* path, WORD* status);
+
+// Makes BackendForPath give `decorate(backend)` in place of each backend it makes from now on, so
+// that a test reaches the engine's failure paths by wrapping the real backend (a ForwardingBackend
+// that changes one call); an empty function ends it. Set it while no store is being opened.
+using BackendDecorator = std::function<std::unique_ptr<Backend>(std::unique_ptr<Backend>)>;
+void SetBackendDecorator(BackendDecorator decorate);
 
 }  // namespace engine
 

@@ -13,12 +13,14 @@
 
 #include "support/archive_copy.h"
 #include "support/model_store.h"
+#include "support/read_failure.h"
 #include "tavobj/application_obj.h"
 #include "tavobj/configuration_obj.h"
 #include "tavobj/engine/status.h"
 #include "tavobj/group_obj.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/network_obj.h"
+#include "tavobj/tav_database.h"
 #include "tavobj/target_obj.h"
 
 namespace {
@@ -401,6 +403,36 @@ TEST_P(GroupObjStoreTest, ChildrenMovedBetweenGroupsKeepTheirRows) {
   CGroupObj loaded;
   loaded.Restore(&database_, root->GetId());
   EXPECT_EQ(Shape(&loaded), "Root(Sub(Deep(A,D1)),S1,B)");
+}
+
+TEST_P(GroupObjStoreTest, ASaveWhoseWalkOverChildRowsFailsStopsThereAndWritesNothingTwice) {
+  constexpr DWORD kNodesByParent = 12;
+  // The root's stored children are A, Sub and B: the walk fails at its seek, between two rows, or
+  // on the step past the last one.
+  for (int rows_before : {0, 1, 3}) {
+    SCOPED_TRACE(rows_before);
+    std::unique_ptr<CGroupObj> root = SampleTree("Root " + std::to_string(rows_before));
+    root->Append(&database_);
+    const auto before = TreeTables();
+    for (const char* item : {"A", "D1", "S1", "B"}) Child<CItemObj>(root.get(), item)->m_Description = "changed";
+    AddItem(root.get(), "New");
+
+    test::ReadFailure failure(kNodesByParent, rows_before, kZdbIoError);
+    CTavDatabase database;
+    ASSERT_EQ(database.Open(StorePath().c_str(), 0, 0), 1);
+    root->Save(&database);
+    ASSERT_TRUE(failure.happened());
+    // The failure is told, and the save stopped there: the stored children are unknown, so nothing
+    // more is written (a child written now could get a second row).
+    EXPECT_EQ(database.GetLastError(), kZdbIoError);
+    EXPECT_EQ(TreeTables(), before);
+
+    root->Save(&database);  // the read goes through now
+    EXPECT_EQ(database.GetLastError(), kZdbOk);
+    const auto after = TreeTables();
+    EXPECT_EQ(after.at("Nodes").size(), before.at("Nodes").size() + 1);
+    EXPECT_EQ(NodesRow(Child<CItemObj>(root.get(), "A")->GetId())[0]["Description"], "changed");
+  }
 }
 
 class DamagedTreeTest : public GroupObjStoreTest {
