@@ -7,6 +7,7 @@
 
 #include "model/child_lists.h"
 #include "model/export_lines.h"
+#include "model/local_paths.h"
 #include "model/rows.h"
 #include "platform/local_time.h"
 #include "tavobj/engine/status.h"
@@ -353,6 +354,7 @@ void CConfigurationObj::RestoreLocked(CZelDatabase* database, DWORD id) {
     LoadFields(desktops.get());
     GetAllRecordsets(database);
   }
+  model::LocalPathScope paths;  // each program the tree names is looked up once
   RestoreWalk walk;
   if (RestoreGroup(database, kUnassignedId, &walk) && IsValid()) {
     model::SharedRecordset policies(database, CPolicyObj::s_szPolicies);

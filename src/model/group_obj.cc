@@ -1,9 +1,12 @@
 #include "tavobj/group_obj.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "model/child_lists.h"
 #include "model/export_lines.h"
+#include "model/local_paths.h"
 #include "model/model_classes.h"
 #include "model/rows.h"
 #include "tavobj/engine/status.h"
@@ -148,6 +151,7 @@ void CGroupObj::Save(CZelDatabase* database) {
 
 void CGroupObj::Restore(CZelDatabase* database, DWORD id) {
   model::ReportFailure(database, kZdbOk);
+  model::LocalPathScope paths;  // each program the subtree names is looked up once
   RestoreWalk walk;
   if (RestoreGroup(database, id, &walk) && walk.damaged) model::ReportFailure(database, kZdbDamaged);
 }
@@ -265,35 +269,42 @@ bool CGroupObj::RestoreGroup(CZelDatabase* database, DWORD id, RestoreWalk* walk
   }
   model::SharedRecordset nodes(database, s_szNodes);  // held for the whole walk
   if (!nodes) return true;
-  std::vector<StoredChild> stored;
-  if (!ReadStoredChildren(nodes.get(), m_Id, &stored)) return false;
   walk->ancestors.push_back(m_Id);
+  // The children in the order of their rows. An item is restored from its Nodes row as the walk
+  // meets it: its other rows lie in other tables, so the walk keeps its place. A child group walks
+  // the Nodes table itself, so it is restored by its Id once the walk is over (a null item here).
+  std::vector<std::pair<DWORD, std::unique_ptr<CItemObj>>> children;
   bool sound = true;
-  for (const StoredChild& row : stored) {
-    CNodeObj* child;
-    if (row.type == kGroupNode) {
-      // A group met again below itself (a ParentId cycle; everything it holds is read already) or
-      // deeper than any real tree: the row is passed over.
-      const std::vector<DWORD>& ancestors = walk->ancestors;
-      if (std::find(ancestors.begin(), ancestors.end(), row.id) != ancestors.end() ||
-          ancestors.size() > static_cast<size_t>(kMaxTreeDepth)) {
-        walk->damaged = true;
-        continue;
-      }
-      auto* group = new CGroupObj;
-      sound = group->RestoreGroup(database, row.id, walk);
-      child = group;
-    } else {
-      child = new CItemObj;
-      child->Restore(database, row.id);
+  const bool walked = model::WalkRowsWithKey(nodes.get(), kNodesByParentIndex, s_szParentID, m_Id, [&](CZelRecordset* row) {
+    const DWORD child_id = model::FieldDWord(row, s_szID);
+    if (row->GetFieldInfo(s_szType).AsWord() != kGroupNode) {
+      auto item = std::make_unique<CItemObj>();
+      item->Restore(database, kUnassignedId);  // from the row the walk stands on
+      children.emplace_back(child_id, std::move(item));
       sound = !model::HasFailed(database);
+      return sound ? model::Walk::kContinue : model::Walk::kStop;
     }
-    if (child->IsValid()) {
-      AddNode(child);
+    // A group met again below itself (a ParentId cycle; everything it holds is read already) or
+    // deeper than any real tree: the row is passed over.
+    const std::vector<DWORD>& ancestors = walk->ancestors;
+    if (std::find(ancestors.begin(), ancestors.end(), child_id) != ancestors.end() ||
+        ancestors.size() > static_cast<size_t>(kMaxTreeDepth)) {
+      walk->damaged = true;
     } else {
-      delete child;
+      children.emplace_back(child_id, nullptr);
     }
-    if (!sound) break;
+    return model::Walk::kContinue;
+  });
+  sound = sound && walked;
+  for (auto& [child_id, item] : children) {
+    std::unique_ptr<CNodeObj> child = std::move(item);
+    if (!child) {
+      if (!sound) break;  // after an engine error nothing more is read
+      auto group = std::make_unique<CGroupObj>();
+      sound = group->RestoreGroup(database, child_id, walk);
+      child = std::move(group);
+    }
+    if (child->IsValid()) AddNode(child.release());
   }
   walk->ancestors.pop_back();
   return sound;

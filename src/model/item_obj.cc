@@ -3,6 +3,7 @@
 #include "model/child_lists.h"
 #include "model/export_lines.h"
 #include "model/link_rows.h"
+#include "model/local_paths.h"
 #include "model/rows.h"
 #include "tavobj/application_obj.h"
 #include "tavobj/platform/archive.h"
@@ -91,11 +92,12 @@ HICON CItemObj::GetIcon(int small) {
 }
 
 void CItemObj::ResolvePaths() {
-  m_IconPath.AdjustToLocalMachine();
+  model::LocalPathScope paths;  // the icon path is most often the only target's command line too
+  model::AdjustToLocalMachine(&m_IconPath);
   if (m_Targets.GetCount() != 1) return;
   auto* target = static_cast<CTargetObj*>(m_Targets.GetHead());
   CPathSpec command_line(target->GetName());
-  command_line.AdjustToLocalMachine();
+  model::AdjustToLocalMachine(&command_line);
   target->SetName(command_line);
 }
 

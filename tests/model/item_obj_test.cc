@@ -12,6 +12,7 @@
 #include "support/model_store.h"
 #include "support/registry_values.h"
 #include "tavobj/application_obj.h"
+#include "tavobj/group_obj.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/network_obj.h"
 #include "tavobj/platform/archive.h"
@@ -469,6 +470,36 @@ TEST_P(ItemObjStoreTest, RestoreAdjustsTheCommandLineOfAnOnlyTarget) {
   loaded_pair.Restore(&database_, pair.GetId());
   EXPECT_EQ(CommandLines(loaded_single), (std::vector<std::string>{program}));
   EXPECT_EQ(CommandLines(loaded_pair), (std::vector<std::string>{"C:\\old\\tool.exe", "C:\\older\\tool.exe"}));
+}
+
+TEST_P(ItemObjStoreTest, AGroupRestoreLooksEachPathUpOnceAndTheNextRestoreAgain) {
+  // C:\old\tool.exe is not on this machine; its registration says where it is, and changes
+  // between two restores. C:\old\other.exe is neither there nor registered.
+  const std::string kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TOOL.EXE";
+  CApplicationObj* tool = StoredApplication({"C:\\old\\tool.exe"});
+  CGroupObj group("Tools", nullptr);
+  for (const char* icon : {"C:\\old\\tool.exe", "C:\\old\\tool.exe", "C:\\old\\other.exe"}) {
+    auto* item = new CItemObj(*tool, 1);
+    item->m_IconPath = icon;
+    group.AddNode(item);
+  }
+  group.Append(&database_);
+
+  for (const char* program : {"exe/app32.exe", "exe/app64.exe"}) {
+    SCOPED_TRACE(program);
+    test::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, nullptr, test::DataFile(program));
+    CGroupObj loaded;
+    loaded.Restore(&database_, group.GetId());
+    std::vector<std::string> icons, command_lines;
+    for (POSITION at = loaded.GetNodes()->GetHeadPosition(); at;) {
+      auto* item = static_cast<CItemObj*>(loaded.GetNodes()->GetNext(at));
+      icons.push_back(item->m_IconPath.c_str());
+      for (const std::string& line : CommandLines(*item)) command_lines.push_back(line);
+    }
+    const std::string found = test::DataFile(program);
+    EXPECT_EQ(icons, (std::vector<std::string>{found, found, "C:\\old\\other.exe"}));
+    EXPECT_EQ(command_lines, (std::vector<std::string>{found, found, found}));
+  }
 }
 
 TEST_P(ItemObjStoreTest, SaveWithoutAnItemsRowIsAppendAndNeverDoublesARow) {
