@@ -43,7 +43,7 @@ TEST(EngineQueryPlanTest, CursorQueriesUseTheirIndex) {
   const engine::CursorQuery kQueries[] = {
       engine::CursorQuery::kFirst,     engine::CursorQuery::kLast,     engine::CursorQuery::kNextEqual,
       engine::CursorQuery::kNextAfter, engine::CursorQuery::kPrevEqual, engine::CursorQuery::kPrevBefore,
-      engine::CursorQuery::kFind,      engine::CursorQuery::kAt};
+      engine::CursorQuery::kFind,      engine::CursorQuery::kAt,       engine::CursorQuery::kFindOn};
   int checked = 0;
   for (const auto& table : catalogue.tables()) {
     std::vector<int> orders = {-1};

@@ -52,6 +52,8 @@ std::string CursorQueryClauses(int key_field, CursorQuery query) {
       return " WHERE " + key + " = ?1 ORDER BY pos";
     case CursorQuery::kAt:
       return " WHERE pos = ?2";
+    case CursorQuery::kFindOn:
+      return " WHERE " + key + " >= ?1 ORDER BY " + key + ", pos";
   }
   return std::string();
 }

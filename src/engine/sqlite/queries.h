@@ -4,7 +4,9 @@
 // Cursor queries return the record position followed by every field column (`pos, f0, f1, ...`).
 // Parameter ?1 is a key value, ?2 a record position. Stepping uses two queries per direction (same
 // key and a larger/smaller position, else a larger/smaller key): SQLite seeks both on the index,
-// where one row-value comparison would scan all records with equal keys.
+// where one row-value comparison would scan all records with equal keys. A find that a cursor may
+// step on from is one query from the key onwards, so that stepping past the last record with the
+// key is the statement's next row.
 #ifndef TAVOBJ_ENGINE_SQLITE_QUERIES_H_
 #define TAVOBJ_ENGINE_SQLITE_QUERIES_H_
 
@@ -24,8 +26,9 @@ enum class CursorQuery {
   kPrevBefore,  // key < ?1 (position order: pos < ?2), last in index order
   kFind,        // key = ?1, lowest position
   kAt,          // pos = ?2
+  kFindOn,      // key >= ?1, first in index order: a find that may walk on past the key
 };
-constexpr int kCursorQueryCount = 8;
+constexpr int kCursorQueryCount = 9;
 
 // The query on `table` in the order of the index keyed on `key_field`, or in position order when
 // key_field is -1 (kNextEqual, kPrevEqual and kFind need a key field); empty when the query needs

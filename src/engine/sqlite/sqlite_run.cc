@@ -45,8 +45,8 @@ WORD SqliteRun::Start(const RunRequest& request) {
       chain_[chain_length_++] = CursorQuery::kPrevBefore;
       break;
     case RunStart::kFrom:
-      chain_[chain_length_++] = CursorQuery::kFind;
-      chain_[chain_length_++] = CursorQuery::kNextAfter;
+      // A run that goes on past the records with the key is one statement from the key onwards.
+      chain_[chain_length_++] = single_ ? CursorQuery::kFind : CursorQuery::kFindOn;
       break;
     case RunStart::kAt:
       chain_[chain_length_++] = CursorQuery::kAt;
@@ -85,6 +85,10 @@ WORD SqliteRun::Next(const Row** row) {
   while (current_) {
     int rc = sqlite3_step(current_);
     if (rc == SQLITE_ROW) {
+      if (from_ && !single_ && !any_row_ && !HasKeySought()) {
+        Stop();
+        return kZdbEndOfTable;  // no record has the key sought
+      }
       any_row_ = true;
       *row = this;
       return kZdbOk;
@@ -99,6 +103,12 @@ WORD SqliteRun::Next(const Row** row) {
     }
   }
   return kZdbEndOfTable;
+}
+
+bool SqliteRun::HasKeySought() const {
+  StoredValue first;
+  first.Assign(Key(static_cast<DWORD>(key_field_)));
+  return first == key_;
 }
 
 std::int64_t SqliteRun::Position() const { return sqlite3_column_int64(current_, 0); }

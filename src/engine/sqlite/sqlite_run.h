@@ -1,7 +1,8 @@
 // A cursor's run of rows in a store file. A run is a chain of at most two queries of queries.h:
 // after a place in an index of duplicate keys, first the records with the same key and a larger
 // position, then the records with a larger key (SQLite seeks both on the index, where one
-// row-value comparison would scan all records with equal keys). An open-ended run steps statements
+// row-value comparison would scan all records with equal keys). A find is one query from the key
+// onwards, empty unless its first row has the key. An open-ended run steps statements
 // of its own, so that SQLite moves its b-tree cursor one entry per row instead of seeking from the
 // root; a single-row run uses the backend's shared LIMIT 1 statements.
 #ifndef TAVOBJ_ENGINE_SQLITE_SQLITE_RUN_H_
@@ -34,6 +35,8 @@ class SqliteRun : public RowRun, private Row {
 
   // Makes `query` the current statement, with the run's key and position bound.
   WORD Open(CursorQuery query);
+  // True when the current row has the key sought (a find's first row is the first at or after it).
+  bool HasKeySought() const;
 
   SqliteBackend* backend_;
   const TableDef* table_ = nullptr;
