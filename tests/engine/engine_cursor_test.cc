@@ -348,6 +348,25 @@ TEST_P(EngineCursorTest, UniqueIdsTakenUnderALockFollowOnExactly) {
   ZDBDone(other);
 }
 
+// Ids written under a lock, with none taken in between: the counter ends past the largest one kept,
+// not past one that a rolled-back caller transaction wrote.
+TEST_P(EngineCursorTest, IdsWrittenUnderALockMoveTheCounterPastTheLargestKept) {
+  ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
+  ASSERT_EQ(test::AddPerson(handle_, 500, 0, "five hundred"), kZdbOk);
+  ASSERT_EQ(ZDBTransactionBegin(handle_), kZdbOk);
+  ASSERT_EQ(test::AddPerson(handle_, 900, 0, "rolled back"), kZdbOk);
+  ASSERT_EQ(ZDBTransactionEnd(handle_, 0), kZdbOk);
+  ASSERT_EQ(test::AddPerson(handle_, 700, 0, "seven hundred"), kZdbOk);
+  ASSERT_EQ(test::AddPerson(handle_, 600, 0, "six hundred"), kZdbOk);
+  ASSERT_EQ(ZDBFileUnlock(handle_), kZdbOk);
+
+  ZELDB* other = ZDBInit(0, location_.Path().c_str(), 0, kZdbInterfaceVersion);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(SchmSetCurrentTbl(other, "People", 0), kZdbOk);
+  EXPECT_EQ(ZDBUniqueIDGet(other), 701u);
+  ZDBDone(other);
+}
+
 TEST_P(EngineCursorTest, ExhaustedCounterTakesTheLowestFreeId) {
   ASSERT_EQ(test::AddPerson(handle_, 1, 0, "one"), kZdbOk);
   ASSERT_EQ(test::AddPerson(handle_, 2, 0, "two"), kZdbOk);

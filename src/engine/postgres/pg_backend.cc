@@ -112,6 +112,7 @@ void PostgresBackend::Close() {
   connection_.Close();  // the server ends the session's transaction and its locks
   prepared_.clear();
   id_blocks_.clear();
+  id_floors_.clear();
 }
 
 WORD PostgresBackend::SetUpSession() {
@@ -249,7 +250,7 @@ WORD PostgresBackend::Begin(TransactionKind kind) {
 }
 
 WORD PostgresBackend::Commit() {
-  WORD status = GiveBackIds();
+  WORD status = SettleIdCounters();
   Result result;
   if (status == kZdbOk) status = connection_.Exec("COMMIT", &result);
   // A transaction that failed part-way answers COMMIT with ROLLBACK: none of its work is kept.
@@ -260,19 +261,23 @@ WORD PostgresBackend::Commit() {
 
 WORD PostgresBackend::Rollback() {
   id_blocks_.clear();
+  id_floors_.clear();
   if (connection_.lost()) return kZdbConnectionLost;
   return connection_.transaction_status() == PQTRANS_IDLE ? kZdbOk : connection_.Exec("ROLLBACK");
 }
 
 WORD PostgresBackend::Step(Savepoint savepoint, SavepointStep step) {
-  // Identifiers taken after a savepoint go back with it when it is rolled back: it is set on the
-  // counters as they stand, and rolling back to it undoes the blocks taken since.
+  // Identifiers taken or written after a savepoint go back with it when it is rolled back: it is
+  // set on the counters as they stand, and rolling back to it undoes the blocks and floors since.
   if (step == SavepointStep::kSet) {
-    const WORD status = GiveBackIds();
+    const WORD status = SettleIdCounters();
     if (status != kZdbOk) return status;
   }
   const WORD status = connection_.Exec(SavepointSql(savepoint, step));
-  if (step == SavepointStep::kRollBackTo) id_blocks_.clear();
+  if (step == SavepointStep::kRollBackTo) {
+    id_blocks_.clear();
+    id_floors_.clear();
+  }
   return status;
 }
 
@@ -438,7 +443,6 @@ WORD PostgresBackend::Insert(const TableView& view, std::int64_t* position) {
   const TableDef& table = view.table();
   parameters_.Clear();
   AddFields(view, &parameters_);
-  if (table.id_field >= 0) parameters_.AddInteger(table.number);
   Result result;
   WORD status = RunStatement(StatementKey(StatementKind::kInsert, table.number),
                              [&] { return InsertRowSql(address_.schema, table); }, parameters_, &result);
@@ -454,7 +458,6 @@ WORD PostgresBackend::Update(const TableView& view, std::int64_t position) {
   parameters_.Clear();
   AddFields(view, &parameters_);
   parameters_.AddInteger(position);
-  if (table.id_field >= 0) parameters_.AddInteger(table.number);
   Result result;
   WORD status = RunStatement(StatementKey(StatementKind::kUpdate, table.number),
                              [&] { return UpdateRowSql(address_.schema, table); }, parameters_, &result);
@@ -498,14 +501,17 @@ WORD PostgresBackend::Count(const TableDef& table, std::int64_t* count) {
 WORD PostgresBackend::TakeId(const TableDef& table, DWORD* id) {
   IdBlock& block = id_blocks_[table.number];
   if (block.next == block.end) {
-    // Used up (the server's counter stands right after it): the next block, twice as large.
+    // Used up (the server's counter stands right after it, or past identifiers written since):
+    // the next block, twice as large.
+    WORD status = RaiseIdCounter(table.number);
+    if (status != kZdbOk) return status;
     const int size = block.size == 0 ? 1 : std::min(2 * block.size, kMaxIdBlock);
     parameters_.Clear();
     parameters_.AddInteger(table.number);
     parameters_.AddInteger(size);
     Result result;
-    WORD status = RunStatement(StatementKey(StatementKind::kTakeIds), [&] { return TakeIdsSql(address_.schema); },
-                               parameters_, &result);
+    status = RunStatement(StatementKey(StatementKind::kTakeIds), [&] { return TakeIdsSql(address_.schema); },
+                          parameters_, &result);
     if (status == kZdbOk && result.rows() == 0) status = kZdbEndOfTable;
     if (status != kZdbOk) {
       id_blocks_.erase(table.number);
@@ -517,7 +523,7 @@ WORD PostgresBackend::TakeId(const TableDef& table, DWORD* id) {
   return kZdbOk;
 }
 
-WORD PostgresBackend::GiveBackIds() {
+WORD PostgresBackend::SettleIdCounters() {
   WORD status = kZdbOk;
   for (const auto& [number, block] : id_blocks_) {
     if (status != kZdbOk || block.next == block.end) continue;
@@ -530,22 +536,41 @@ WORD PostgresBackend::GiveBackIds() {
                           [&] { return GiveBackIdsSql(address_.schema); }, parameters_, &result);
   }
   id_blocks_.clear();
+  while (status == kZdbOk && !id_floors_.empty()) status = RaiseIdCounter(id_floors_.begin()->first);
+  id_floors_.clear();
   return status;
+}
+
+WORD PostgresBackend::RaiseIdCounter(DWORD number) {
+  auto found = id_floors_.find(number);
+  if (found == id_floors_.end()) return kZdbOk;
+  parameters_.Clear();
+  parameters_.AddInteger(number);
+  parameters_.AddInteger(found->second);
+  id_floors_.erase(found);
+  Result result;
+  return RunStatement(StatementKey(StatementKind::kRaiseCounter), [&] { return RaiseIdCounterSql(address_.schema); },
+                      parameters_, &result);
 }
 
 void PostgresBackend::NoteWrittenId(const TableView& view) {
   const TableDef& table = view.table();
   if (table.id_field < 0) return;
-  auto found = id_blocks_.find(table.number);
-  if (found == id_blocks_.end()) return;
   const std::int64_t id = view.FieldValue(static_cast<DWORD>(table.id_field)).integer;
-  IdBlock& block = found->second;
-  if (id < block.next || id > 4294967294) return;  // the counter stays (see WithCounter in pg_sql.cc)
-  if (id < block.end) {
-    block.next = id + 1;
-  } else {
-    id_blocks_.erase(found);  // the server's counter is past the block, where it belongs
+  // 0 and 0xFFFFFFFF are never handed out: writing them leaves the counter where it is.
+  if (id < 1 || id > 4294967294) return;
+  auto found = id_blocks_.find(table.number);
+  if (found != id_blocks_.end()) {
+    IdBlock& block = found->second;
+    if (id < block.end) {
+      // The server's counter stands past it already; the block goes on after it.
+      block.next = std::max(block.next, id + 1);
+      return;
+    }
+    id_blocks_.erase(found);
   }
+  std::int64_t& floor = id_floors_[table.number];
+  floor = std::max(floor, id + 1);
 }
 
 WORD PostgresBackend::LowestFreeId(const TableDef& table, DWORD* id) {
@@ -564,7 +589,7 @@ WORD PostgresBackend::LowestFreeId(const TableDef& table, DWORD* id) {
 }
 
 WORD PostgresBackend::ReadIdCounter(const TableDef& table, std::int64_t* next) {
-  WORD status = GiveBackIds();
+  WORD status = SettleIdCounters();
   if (status != kZdbOk) return status;
   parameters_.Clear();
   parameters_.AddInteger(table.number);
@@ -578,7 +603,7 @@ WORD PostgresBackend::ReadIdCounter(const TableDef& table, std::int64_t* next) {
 }
 
 WORD PostgresBackend::SetIdCounter(const TableDef& table, std::int64_t next) {
-  const WORD status = GiveBackIds();
+  const WORD status = SettleIdCounters();
   if (status != kZdbOk) return status;
   parameters_.Clear();
   parameters_.AddInteger(table.number);

@@ -81,23 +81,27 @@ class PostgresBackend : public Backend {
   // Binds the view's fields as $1..$n.
   void AddFields(const TableView& view, Parameters* parameters) const;
 
-  // Identifiers are taken from the server in blocks while a write transaction lasts, so that taking
-  // many of them (the append of a whole configuration) does not rewrite a counter row once for
-  // each: a row rewritten thousands of times in one transaction grows a chain of row versions that
-  // every later read of the row walks. A block is what is left, [next, end), of the identifiers
-  // taken from a table's counter, which stands at `end` on the server. Blocks grow from one
-  // identifier to kMaxIdBlock. What is left of them goes back (the counter set to `next`) before
-  // the transaction commits, before a savepoint is set, and before a counter is read or set; a
-  // rollback drops them with what the server undoes.
+  // Identifier counters are rewritten as seldom as a write transaction allows: a row rewritten
+  // thousands of times in one transaction grows a chain of row versions that every later read of
+  // the row walks. So identifiers are taken from the server in blocks (the append of a whole
+  // configuration takes many), and a counter that must move past identifiers that callers wrote
+  // (an Items row takes its item's Id) is raised once, to one past the largest of them. A block is
+  // what is left, [next, end), of the identifiers taken from a table's counter, which stands at
+  // `end` on the server; blocks grow from one identifier to kMaxIdBlock. The counters are settled
+  // (what is left of each block given back, each counter raised to its floor) before the
+  // transaction commits, before a savepoint is set, before a counter is read or set, and before a
+  // new block is taken from it; a rollback drops blocks and floors with what the server undoes.
   struct IdBlock {
     std::int64_t next = 0;
     std::int64_t end = 0;
     int size = 0;
   };
   static constexpr int kMaxIdBlock = 64;
-  WORD GiveBackIds();
-  // After `view`'s record was written: an identifier inside a block moves the block past it, as
-  // the write's statement moves the server's counter past one beyond the block.
+  WORD SettleIdCounters();
+  // Raises the counter of table `number` to its floor, if it has one.
+  WORD RaiseIdCounter(DWORD number);
+  // After `view`'s record was written: the table's counter must end past its identifier, and an
+  // identifier inside a block moves the block past it.
   void NoteWrittenId(const TableView& view);
 
   ServerAddress address_;
@@ -110,6 +114,7 @@ class PostgresBackend : public Backend {
   std::unordered_map<std::uint64_t, std::string> prepared_;  // statement key -> prepared name
   std::unordered_map<DWORD, std::vector<Oid>> row_types_;    // by table number
   std::unordered_map<DWORD, IdBlock> id_blocks_;             // by table number
+  std::unordered_map<DWORD, std::int64_t> id_floors_;        // by table number: the counter's least value
   Parameters parameters_;
 };
 
@@ -124,6 +129,7 @@ enum class StatementKind : std::uint64_t {
   kCount,
   kTakeIds,
   kGiveBackIds,
+  kRaiseCounter,
   kReadCounter,
   kSetCounter,
   kLowestFreeId,

@@ -47,19 +47,6 @@ std::string RunClauses(RunOrder order, RunQuery query) {
   return std::string();
 }
 
-// The data-modifying statement `write` (which returns pos and the identifier field) with the
-// table's identifier counter moved past the identifier written; `table_parameter` holds the table
-// number.
-std::string WithCounter(const std::string& schema, const TableDef& table, const std::string& write,
-                        size_t table_parameter) {
-  if (table.id_field < 0) return write;
-  const std::string id = "written." + Column(static_cast<DWORD>(table.id_field));
-  return "WITH written AS (" + write + ", " + Column(static_cast<DWORD>(table.id_field)) +
-         "), counter AS (UPDATE " + Catalogue(schema, "zel_tables") + " SET next_id = " + id +
-         " + 1 FROM written WHERE number = " + Parameter(table_parameter) + " AND next_id <= " + id + " AND " + id +
-         " BETWEEN 1 AND 4294967294) SELECT pos FROM written";
-}
-
 }  // namespace
 
 std::string QuoteIdentifier(const std::string& name) {
@@ -201,7 +188,7 @@ std::string InsertRowSql(const std::string& schema, const TableDef& table) {
   }
   const std::string insert = "INSERT INTO " + TableName(schema, table.number) + " (" + columns + ") VALUES (" +
                              values + ") ON CONFLICT DO NOTHING RETURNING pos";
-  return WithCounter(schema, table, insert, count + 1);
+  return insert;
 }
 
 std::string UpdateRowSql(const std::string& schema, const TableDef& table) {
@@ -217,7 +204,7 @@ std::string UpdateRowSql(const std::string& schema, const TableDef& table) {
     update += " AND NOT EXISTS (SELECT 1 FROM " + TableName(schema, table.number) + " other WHERE other." +
               Column(field) + " = " + Parameter(field + 1) + " AND other.pos <> " + position + ")";
   }
-  return WithCounter(schema, table, update + " RETURNING pos", count + 2);
+  return update + " RETURNING pos";
 }
 
 std::string RowExistsSql(const std::string& schema, const TableDef& table) {
@@ -242,6 +229,10 @@ std::string TakeIdsSql(const std::string& schema) {
 
 std::string GiveBackIdsSql(const std::string& schema) {
   return "UPDATE " + Catalogue(schema, "zel_tables") + " SET next_id = $2 WHERE number = $1 AND next_id = $3";
+}
+
+std::string RaiseIdCounterSql(const std::string& schema) {
+  return "UPDATE " + Catalogue(schema, "zel_tables") + " SET next_id = $2 WHERE number = $1 AND next_id < $2";
 }
 
 std::string ReadIdCounterSql(const std::string& schema) {

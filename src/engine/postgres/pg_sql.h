@@ -73,12 +73,11 @@ bool UsesPosition(RunOrder order, RunQuery query);
 bool UsesLimit(RunQuery query);
 std::string RunQuerySql(const std::string& schema, const TableDef& table, RunOrder order, RunQuery query);
 
-// Writes. The table's identifier counter moves with the record in the same statement.
-// Insert: $1..$n the fields, $(n+1) the table number; returns the new pos, no row when a unique
-// key would be repeated.
+// Writes (the backend moves the table's identifier counter past an identifier written).
+// Insert: $1..$n the fields; returns the new pos, no row when a unique key would be repeated.
 std::string InsertRowSql(const std::string& schema, const TableDef& table);
-// Update: $1..$n the fields, $(n+1) the position, $(n+2) the table number; returns the pos, no
-// row when the record is gone or a unique key would be repeated.
+// Update: $1..$n the fields, $(n+1) the position; returns the pos, no row when the record is gone
+// or a unique key would be repeated.
 std::string UpdateRowSql(const std::string& schema, const TableDef& table);
 std::string RowExistsSql(const std::string& schema, const TableDef& table);  // $1 the position
 std::string DeleteRowSql(const std::string& schema, const TableDef& table);  // $1 the position
@@ -86,9 +85,10 @@ std::string CountRowsSql(const std::string& schema, const TableDef& table);
 // The identifier counter of a table ($1 the table number): take a block of at most $2 identifiers
 // (returns the first and the counter after the block; no row when the counter has run out), give
 // back the end of a block ($2 the counter to put back while it still stands at $3, the block's
-// end), read it, set it ($2 the next identifier).
+// end), raise it to $2 when it stands below, read it, set it ($2 the next identifier).
 std::string TakeIdsSql(const std::string& schema);
 std::string GiveBackIdsSql(const std::string& schema);
+std::string RaiseIdCounterSql(const std::string& schema);
 std::string ReadIdCounterSql(const std::string& schema);
 std::string SetIdCounterSql(const std::string& schema);
 // The lowest identifier from 1 that no record of the table holds in its identifier field.
