@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "tavobj/engine/status.h"
 #include "tavobj/engine/zeldb.h"
 #include "tavobj/tav_database.h"
+#include "tavobj/zel_recordset.h"
 
 namespace {
 
@@ -228,6 +230,72 @@ TEST_F(ServerConfigurationStoreTest, AServerThatStopsDuringASaveLosesNoSavedRevi
   // may be there too.
   EXPECT_TRUE(seen.revision == reported || seen.revision == reported + 1)
       << "reported " << reported << ", stored " << seen.revision;
+}
+
+// The nodes of a restored configuration's tree, the configuration's own node included.
+int NodesOf(CBrowsableObj* node) {
+  int nodes = 1;
+  CObList* children = node->GetNodes();
+  for (POSITION at = children ? children->GetHeadPosition() : nullptr; at;) {
+    nodes += NodesOf(static_cast<CBrowsableObj*>(children->GetNext(at)));
+  }
+  return nodes;
+}
+
+TEST_F(ServerConfigurationStoreTest, AServerThatStopsDuringARestoreOrARemoveLeavesEveryConfigurationWhole) {
+  constexpr int kItems = 100;
+  // A reader restoring one configuration; a writer appending and removing others.
+  for (const char* command : {"read-loop", "churn"}) {
+    SCOPED_TRACE(command);
+    test::PrivateServer server;
+    ASSERT_TRUE(server.started());
+    const std::string path = server.uri() + "&schema=site";
+    DWORD id = 0;
+    {
+      CTavDatabase database;
+      ASSERT_EQ(database.Open(path.c_str(), 0, 0), 1);
+      id = StoreConfiguration(&database, kItems);
+    }
+    const std::string argument = std::string(command) == "churn" ? std::to_string(kItems) : std::to_string(id);
+    test::ChildProgram child("config_child", {command, path, argument});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.ReadLine(60000), "ready");
+    for (int done = 0; done < 4; ++done) ASSERT_NE(child.ReadLine(60000).rfind("failed", 0), 0u);
+    ASSERT_TRUE(server.Stop());
+    std::string last;
+    for (std::string line; !(line = child.ReadLine(60000)).empty();) last = line;
+    EXPECT_EQ(last, "failed " + std::to_string(kZdbConnectionLost));
+    EXPECT_EQ(child.Wait(), 4);
+
+    // Each configuration stored is whole, and no row lies outside them: a removal or an append that
+    // the stop cut off left all of its configuration or none.
+    ASSERT_TRUE(server.Start());
+    CTavDatabase database;
+    ASSERT_EQ(database.Open(path.c_str(), 0, 0), 1);
+    std::vector<DWORD> stored;
+    CZelRecordset* desktops = database.GetRecordset("Desktops");
+    ASSERT_NE(desktops, nullptr);
+    for (desktops->MoveFirst(); !desktops->IsEOF(); desktops->MoveNext()) {
+      if (desktops->Edit()) stored.push_back(desktops->GetFieldInfo("Id").AsDWord());
+    }
+    database.ReleaseRecordset(desktops);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), id), stored.end());
+    EXPECT_LE(stored.size(), 2u);  // the one stored first, and one that the writer was churning
+    LONG nodes = 0;
+    for (DWORD config_id : stored) {
+      CConfigurationObj config;
+      config.Restore(&database, config_id);
+      ASSERT_EQ(database.GetLastError(), kZdbOk);
+      int items = 0;
+      bench::ForEachItem(&config, [&](CItemObj*) { ++items; });
+      EXPECT_EQ(items, kItems);
+      nodes += NodesOf(&config);
+    }
+    CZelRecordset* all_nodes = database.GetRecordset("Nodes");
+    ASSERT_NE(all_nodes, nullptr);
+    EXPECT_EQ(all_nodes->GetRecordCount(), nodes);
+    database.ReleaseRecordset(all_nodes);
+  }
 }
 
 // Store files only: damage below the engine and a disk that fills up.
