@@ -97,6 +97,9 @@ void CGroupObj::Init() {
 }
 
 void CGroupObj::Serialize(CArchive& archive) {
+  // A loaded subtree's items adjust their paths to this machine: each path is looked up once for
+  // the whole load (storing adjusts nothing).
+  model::LocalPathScope paths;
   CNodeObj::Serialize(archive);
   if (archive.IsStoring()) {
     archive << static_cast<DWORD>(m_Left) << static_cast<DWORD>(m_Top) << static_cast<DWORD>(m_Right)

@@ -9,6 +9,7 @@
 #include "delivery/config_archive.h"
 #include "sample_configuration.h"
 #include "support/model_store.h"
+#include "support/registry_values.h"
 #include "support/temp_dir.h"
 #include "tavobj/platform/archive.h"
 
@@ -125,6 +126,41 @@ TEST_F(ConfigArchiveTest, AnArchiveOfManyKilobytesLoadsWholeAndEveryCutOfItIsRef
   longer.push_back(0);
   EXPECT_FALSE(Load(longer, &error));
   EXPECT_NE(error.Find("bytes after"), -1) << error.c_str();
+}
+
+TEST_F(ConfigArchiveTest, EachLoadAdjustsItsItemsToThisMachineAsTheMachineIsThen) {
+  // C:\old\tool.exe is not on this machine; its registration says where it is, and changes
+  // between two loads. C:\old\other.exe is neither there nor registered.
+  const std::string kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TOOL.EXE";
+  CConfigurationObj config;
+  config.SetName("Tools");
+  auto* group = new CGroupObj("Programs", nullptr);
+  config.AddNode(group);
+  for (const char* icon : {"C:\\old\\tool.exe", "C:\\old\\tool.exe", "C:\\old\\other.exe"}) {
+    auto* item = new CItemObj("Tool", nullptr);
+    item->m_IconPath = icon;
+    item->AddTarget(new CTargetObj("C:\\old\\tool.exe", nullptr));
+    group->AddNode(item);
+  }
+  const std::vector<BYTE> bytes = ArchiveOf(config);
+
+  for (const char* program : {"exe/app32.exe", "exe/app64.exe"}) {
+    SCOPED_TRACE(program);
+    test::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, nullptr, test::DataFile(program));
+    CString error;
+    std::unique_ptr<CConfigurationObj> loaded = Load(bytes, &error);
+    ASSERT_TRUE(loaded) << error.c_str();
+    std::vector<std::string> icons, command_lines;
+    CObList* items = static_cast<CGroupObj*>(loaded->GetNodes()->GetHead())->GetNodes();
+    for (POSITION at = items->GetHeadPosition(); at;) {
+      auto* item = static_cast<CItemObj*>(items->GetNext(at));
+      icons.push_back(item->m_IconPath.c_str());
+      command_lines.push_back(static_cast<CTargetObj*>(item->GetTargets()->GetHead())->GetName().c_str());
+    }
+    const std::string found = test::DataFile(program);
+    EXPECT_EQ(icons, (std::vector<std::string>{found, found, "C:\\old\\other.exe"}));
+    EXPECT_EQ(command_lines, (std::vector<std::string>{found, found, found}));
+  }
 }
 
 // The ordinals of the targets of the item named `name`.
