@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException
+from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -87,7 +87,8 @@ def start_browser(profile):
 class Page:
     def __init__(self, driver):
         self.driver = driver
-        self.wait = WebDriverWait(driver, 20)
+        # The page redraws the tree after each change: an element found just before may be gone.
+        self.wait = WebDriverWait(driver, 20, ignored_exceptions=(StaleElementReferenceException,))
 
     def css(self, selector):
         return self.driver.find_elements(By.CSS_SELECTOR, selector)
@@ -97,10 +98,9 @@ class Page:
 
     def tree_entry(self, name):
         """The tree entry whose own name is `name` (the DOM's text, as the reader sees it)."""
-        for entry in self.css("#tree li.node"):
-            if entry.find_element(By.CSS_SELECTOR, ":scope > .label .name").text == name:
-                return entry
-        return None
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#tree li.node')].find("
+            "  entry => entry.querySelector(':scope > .label .name').textContent === arguments[0]) || null;", name)
 
     def open_configuration(self, name):
         self.until(lambda: self.css("#configs .config"), "the configurations are listed")
@@ -109,12 +109,21 @@ class Page:
                 button.click()
         self.until(lambda: self.tree_entry(name), "the tree of " + name + " is shown")
 
+    def click_in_entry(self, name, selector):
+        """Clicks the part `selector` of the tree entry `name`, again if the tree was redrawn meanwhile."""
+        def click():
+            entry = self.tree_entry(name)
+            if entry:
+                entry.find_element(By.CSS_SELECTOR, selector).click()
+            return entry is not None
+        self.until(click, f"{selector} of {name} is clicked")
+
     def expand(self, name):
-        self.tree_entry(name).find_element(By.CSS_SELECTOR, ":scope > button.toggle").click()
+        self.click_in_entry(name, ":scope > button.toggle")
         self.until(lambda: self.tree_entry(name).get_attribute("aria-expanded") == "true", name + " is expanded")
 
     def select(self, name):
-        self.tree_entry(name).find_element(By.CSS_SELECTOR, ":scope > .label").click()
+        self.click_in_entry(name, ":scope > .label")
         self.until(lambda: self.driver.find_element(By.ID, "node-title").text == name, name + " is shown")
 
     def submit(self, fields, button):
@@ -178,6 +187,10 @@ def main():
 
         page.expand("Office")
         check(page.tree_entry("Environment") is not None, "expanding Office shows its items")
+        page.until(lambda: all(driver.execute_script("return arguments[0].complete && arguments[0].naturalWidth", icon)
+                               for icon in page.css("#tree img.icon")), "every icon of the tree is drawn")
+        check(all(driver.execute_script("return arguments[0].naturalWidth", icon) in (16, 32)
+                  for icon in page.css("#tree img.icon")), "the browser decodes every icon's PNG")
         page.select("Environment")
         fields = {dd.get_attribute("data-field"): dd.text for dd in page.css("#node-fields dd")}
         targets = [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")] for row in page.css("#targets tbody tr")]

@@ -27,7 +27,7 @@ std::vector<std::filesystem::path> PageFolders() {
   std::vector<std::filesystem::path> folders;
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(self.parent_path().parent_path() / "share" / "tavobj" / "www");
+  if (!error) folders.push_back(self.parent_path() / TAVCTL_WWW_FROM_BIN);
   folders.push_back(TAVCTL_WWW_SOURCE_DIR);
   return folders;
 }

@@ -17,9 +17,9 @@ struct PageFile {
 
 class StaticPage {
  public:
-  // Reads the page's files from the first folder that holds them: the one installed beside
-  // tavctl (<prefix>/share/tavobj/www for <prefix>/bin/tavctl), else the project's source folder
-  // this tavctl was built from. False (and *error) when neither holds them all.
+  // Reads the page's files from the first folder that holds them: the one installed with tavctl
+  // (<prefix>/share/tavobj/www for <prefix>/bin/tavctl), else the project's source folder this
+  // tavctl was built from. False (and *error) when neither holds them all.
   bool Load(std::string* error);
 
   // The file served at `url_path` ("/" is the page itself), or null.
