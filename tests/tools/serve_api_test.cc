@@ -13,6 +13,7 @@
 #include "bench/config_builder.h"
 #include "support/child_program.h"
 #include "support/model_store.h"
+#include "support/sample_policies.h"
 #include "tavobj/network_obj.h"
 #include "tavobj/platform/registry.h"
 #include "tavobj/policy_obj.h"
@@ -73,12 +74,7 @@ class ServeApiTest : public test::ModelStoreTest {
     ::setenv("TAVOBJ_ROOT", root_.path().c_str(), 1);  // the server's platform layer lives here too
     application_ = bench::StoreApplication(&database_, "Editor", "/usr/bin/env");
     config_ = bench::BuildConfiguration("Sales", 3, 3, *application_);
-    auto* policy = new CPolicyObj("Wallpaper", nullptr);
-    policy->m_Key = 0x80000001;
-    policy->m_SubKey = "Control Panel\\Desktop";
-    policy->m_ValueName = "Wallpaper";
-    policy->SetValue("stripes.bmp");
-    config_->AddPolicy(policy);
+    test::AddSamplePolicy(config_.get(), 0x80000001, "Control Panel\\Desktop", "Wallpaper")->SetValue("stripes.bmp");
     config_->Append(&database_);
     ASSERT_EQ(database_.GetLastError(), kZdbOk);
     id_ = config_->GetId();
@@ -406,17 +402,25 @@ TEST_P(ServeApiTest, ReportImagesAndPreviewAreServed) {
   }
   EXPECT_EQ(client->Get(ConfigPath("/images/99999.png").c_str())->status, 404);
 
-  httplib::Result preview = client->Get(ConfigPath("/preview?user=nobody").c_str());
-  ASSERT_TRUE(preview);
-  EXPECT_EQ(preview->status, 200) << preview->body;
-  bool policy_line = false;
-  const json lines = Body(preview)["lines"];
-  for (const json& line : lines) {
-    const std::string text = line;
-    EXPECT_EQ(text.rfind("would ", 0), 0u) << text;
-    policy_line = policy_line || text.find("Control Panel\\Desktop [Wallpaper]") != std::string::npos;
+  // The preview tells whether the configuration reaches the user and what delivering it would change.
+  json preview = Body(client->Get(ConfigPath("/preview?user=nobody").c_str()));
+  EXPECT_EQ(preview["applies"], false) << preview;
+  ASSERT_EQ(Change(*client, "add-recipient", {{"node", id_}, {"name", "nobody"}, {"type", "user"}})->status, 200);
+  const DWORD revision = StoredRevision();
+  preview = Body(client->Get(ConfigPath("/preview?user=nobody").c_str()));
+  EXPECT_EQ(preview["applies"], true) << preview;
+  ASSERT_GT(preview["lines"].size(), 1u);
+  EXPECT_NE(preview["lines"][0].get<std::string>().find("name nobody"), std::string::npos) << preview["lines"][0];
+  bool policy_line = false, menu_line = false;
+  for (size_t n = 1; n < preview["lines"].size(); ++n) {
+    const std::string line = preview["lines"][n];
+    EXPECT_EQ(line.rfind("would ", 0), 0u) << line;
+    policy_line = policy_line || line.find("Control Panel\\Desktop [Wallpaper]") != std::string::npos;
+    menu_line = menu_line || line.find("Group 1") != std::string::npos;
   }
   EXPECT_TRUE(policy_line);
+  EXPECT_TRUE(menu_line);
+  EXPECT_EQ(StoredRevision(), revision);
   EXPECT_EQ(client->Get(ConfigPath("/preview?user=no-such-user-here").c_str())->status, 404);
   EXPECT_EQ(client->Get("/api/configs/424242/tree")->status, 404);
 }

@@ -36,8 +36,8 @@ class Console:
         self.tavctl = tavctl
         self.root = root
         self.store = os.path.join(root, "DESKTOPS.TAV")
-        self.env = dict(os.environ, TAVOBJ_ROOT=os.path.join(root, "platform"), HOME=root)
-        os.makedirs(self.env["TAVOBJ_ROOT"], exist_ok=True)
+        self.env = dict(os.environ, TAVOBJ_ROOT=root, HOME=root, XDG_DATA_HOME=os.path.join(root, "xdg", "data"),
+                        XDG_CONFIG_HOME=os.path.join(root, "xdg", "config"))
 
     def run(self, *args):
         done = subprocess.run([self.tavctl, *args, "--store", self.store], env=self.env, capture_output=True,
@@ -56,20 +56,23 @@ class Console:
 
 
 def make_store(console, demo):
-    """The demo scenario's store when the script is given, else the same kind of configuration made
-    with tavctl; either way with a group Office of three items and a group with a hostile name."""
+    """The demo scenario's store when its script is given, else a configuration of the same kind made
+    with tavctl; then a group with a hostile name. Returns the names of the two items of Sales/Office
+    that the test swaps, in their order."""
     if demo:
-        subprocess.run([demo, console.root], env=console.env, check=True, capture_output=True, timeout=300)
+        subprocess.run([demo, console.root], env=dict(console.env, TAVCTL=console.tavctl), check=True,
+                       stdout=subprocess.DEVNULL, timeout=600)
     else:
         console.run("init")
         console.run("config", "new", "Sales")
-        console.run("policy", "add", "Sales", "Wallpaper", "--key", "HKCU\\Control Panel\\Desktop", "stripes.bmp")
-    console.run("group", "add", "Sales", "Office")
-    console.run("item", "add", "Sales/Office", "/usr/bin/env -i", "--name", "Environment")
-    console.run("item", "add", "Sales/Office", "/usr/bin/true", "--name", "Yes")
-    console.run("item", "add", "Sales/Office", "/usr/bin/printf hello", "--name", "Printer")
-    console.run("recipient", "add", "Sales/Office", "alice")
+        console.run("policy", "add", "Sales", "--key", "HKCU\\Control Panel\\Desktop", "--value", "Wallpaper",
+                    "stripes.bmp")
+        console.run("group", "add", "Sales", "Office")
+        console.run("item", "add", "Sales/Office", "/usr/bin/env -i", "--name", "Environment")
+        console.run("item", "add", "Sales/Office", "/bin/echo hello", "--name", "Greeting")
+        console.run("recipient", "add", "Sales/Office", "alice")
     console.run("group", "add", "Sales", HOSTILE_NAME)
+    return "Environment", "Greeting"
 
 
 def start_browser(profile):
@@ -159,8 +162,10 @@ def main():
     server = driver = None
     try:
         console = Console(arguments.tavctl, root)
-        make_store(console, arguments.demo)
+        first, second_item = make_store(console, arguments.demo)
         before = console.nodes("Sales")
+        environment = next(n for n in before.values() if n["name"] == first)
+        greeting = next(n for n in before.values() if n["name"] == second_item)
 
         server = subprocess.Popen([console.tavctl, "serve", "--store", console.store, "--listen", "127.0.0.1:0"],
                                   env=console.env, stdout=subprocess.PIPE, text=True)
@@ -186,16 +191,18 @@ def main():
             check(True, "no script of the name ran")
 
         page.expand("Office")
-        check(page.tree_entry("Environment") is not None, "expanding Office shows its items")
+        check(page.tree_entry(first) is not None, "expanding Office shows its items")
         page.until(lambda: all(driver.execute_script("return arguments[0].complete && arguments[0].naturalWidth", icon)
                                for icon in page.css("#tree img.icon")), "every icon of the tree is drawn")
         check(all(driver.execute_script("return arguments[0].naturalWidth", icon) in (16, 32)
                   for icon in page.css("#tree img.icon")), "the browser decodes every icon's PNG")
-        page.select("Environment")
+        page.select(first)
         fields = {dd.get_attribute("data-field"): dd.text for dd in page.css("#node-fields dd")}
         targets = [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")] for row in page.css("#targets tbody tr")]
-        check(fields.get("arguments") == "-i" and targets and targets[0][:2] == ["0", "/usr/bin/env"],
-              "the item shows its arguments and its target with its ordinal")
+        stored_targets = [[str(t["ordinal"]), t["commandLine"]] for t in environment["targets"]]
+        check(fields.get("arguments") == environment["arguments"].strip() and fields.get("id") == str(environment["id"])
+              and [target[:2] for target in targets] == stored_targets,
+              "the item shows its arguments and its targets with their ordinals")
 
         # A second tab loads the configuration now, before the first tab changes it.
         first_tab = driver.current_window_handle
@@ -204,7 +211,7 @@ def main():
         driver.get(address)
         second.open_configuration("Sales")
         second.expand("Office")
-        second.select("Yes")
+        second.select(second_item)
         second_tab = driver.current_window_handle
         driver.switch_to.window(first_tab)
 
@@ -217,9 +224,9 @@ def main():
         page.wait_message("added the item Who am I")
         page.until(lambda: "Who am I" in page.list_names(), "the new item is listed")
 
-        check(page.list_names()[:2] == ["Shell environment", "Yes"], "Office lists its items in ordinal order")
+        check(page.list_names()[:2] == ["Shell environment", second_item], "Office lists its items in ordinal order")
         page.css("#list tbody tr")[0].find_element(By.CSS_SELECTOR, "button.down").click()
-        page.until(lambda: page.list_names()[:2] == ["Yes", "Shell environment"], "the two items changed places")
+        page.until(lambda: page.list_names()[:2] == [second_item, "Shell environment"], "the two items changed places")
 
         screenshot = os.path.join(arguments.artefacts, "console_tree.png")
         os.makedirs(arguments.artefacts, exist_ok=True)
@@ -228,23 +235,21 @@ def main():
 
         # The second tab's change, made on what it loaded before, is refused with a clear message.
         driver.switch_to.window(second_tab)
-        second.submit({"rename-name": "Affirmative"}, "rename-button")
+        second.submit({"rename-name": "Salutation"}, "rename-button")
         second.wait_message("was changed by someone else")
         check(second.css("#reload-button"), "the refusal offers to reload")
 
         # What tavctl sees: exactly the three changes.
         after = console.nodes("Sales")
-        environment = next(n for n in before.values() if n["name"] == "Environment")
-        yes = next(n for n in before.values() if n["name"] == "Yes")
         made = [node for id_, node in after.items() if id_ not in before]
         check(len(made) == 1 and made[0]["name"] == "Who am I" and made[0]["arguments"].strip() == "-u"
               and made[0]["parent"] == environment["parent"]
               and [target["commandLine"] for target in made[0]["targets"]] == ["/usr/bin/id"],
               "the store holds the new item, made from its command line")
         expected = copy.deepcopy(before)
-        expected[environment["id"]].update(name="Shell environment", ordinal=yes["ordinal"],
-                                           path=environment["path"].replace("Environment", "Shell environment"))
-        expected[yes["id"]]["ordinal"] = environment["ordinal"]
+        expected[environment["id"]].update(name="Shell environment", ordinal=greeting["ordinal"],
+                                           path=environment["path"].replace(first, "Shell environment"))
+        expected[greeting["id"]]["ordinal"] = environment["ordinal"]
         del after[made[0]["id"]]
         check(after == expected, "the store holds the rename and the swap, and nothing else changed")
 

@@ -1,16 +1,19 @@
 #include "serve/console_api.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
 #include "components/smart_link.h"
+#include "delivery/login_agent.h"
 #include "delivery/policy_delivery.h"
 #include "delivery/policy_journal.h"
+#include "delivery/start_menu_plan.h"
 #include "delivery/xdg_menu.h"
 #include "json_view.h"
+#include "platform/user_account.h"
 #include "config_store.h"
 #include "names.h"
 #include "serve/config_edits.h"
@@ -82,22 +85,9 @@ std::string ReportFileName(const std::string& name) {
   return (file.empty() ? "configuration" : file) + ".txt";
 }
 
-// The freedesktop menu folders of `user`, from the account's home folder.
-bool UserMenuFolders(const std::string& user, delivery::XdgFolders* folders, std::string* error) {
-  struct passwd entry, *found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
-    *error = "there is no user '" + user + "' on this machine";
-    return false;
-  }
-  if (!found->pw_dir || found->pw_dir[0] != '/') {
-    *error = "the user '" + user + "' has no home folder";
-    return false;
-  }
-  const std::string home = found->pw_dir;
-  folders->data_home = home + "/.local/share";
-  folders->config_home = home + "/.config";
-  return true;
+std::string HostName() {
+  char name[256] = {};
+  return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
 }
 
 }  // namespace
@@ -254,27 +244,42 @@ ApiReply ConsoleApi::Report(DWORD config_id, bool download) {
 }
 
 ApiReply ConsoleApi::Preview(DWORD config_id, const std::string& user) {
-  delivery::XdgFolders folders;
+  platform::UserAccount account;
   std::string error;
-  if (!UserMenuFolders(user, &folders, &error)) return ApiReply::Error(404, error);
+  if (!platform::LookUpAccount(user, &account, &error)) return ApiReply::Error(404, error);
+  const delivery::AgentUser agent_user{account.name, account.group_names, HostName()};
+  std::vector<DWORD> applying;
+  if (!delivery::FindConfigurationsFor(m_pDatabase, agent_user, &applying, &error)) return ApiReply::Error(500, error);
   Restored restored;
   ApiReply failed = Restore(config_id, &restored);
   if (failed.status != 200) return failed;
   CConfigurationObj* config = restored.config.get();
+
+  // What the user gets: the groups and items whose recipients name the user (or that have none).
+  const bool applies = std::find(applying.begin(), applying.end(), config_id) != applying.end();
   json lines = json::array();
+  lines.push_back(applies ? "the configuration's recipients name " + user + ": the login agent delivers it"
+                          : "no recipient of the configuration names " + user +
+                                ": the login agent would not deliver it; were it delivered:");
+  delivery::KeepNodesFor(config, agent_user);
+  auto note = [&](const std::string& line) { lines.push_back(line); };
   components::RegisterSmartLinkClass();
   CoInitialize(nullptr);
-  const bool menu = delivery::DeliverXdgMenu(config, folders, true, [&](const delivery::XdgChange& change) {
-    lines.push_back(delivery::DescribeXdgChange(change));
-  }, &error);
+  if (!delivery::PlanStartMenu(config, note, &error)) lines.push_back("the program menu delivery would fail: " + error);
+  delivery::XdgFolders folders{account.home + "/.local/share", account.home + "/.config"};
+  if (!delivery::DeliverXdgMenu(config, folders, true,
+                                [&](const delivery::XdgChange& change) { note(delivery::DescribeXdgChange(change)); },
+                                &error)) {
+    lines.push_back("the freedesktop menu delivery would fail: " + error);
+  }
   CoUninitialize();
-  if (!menu) lines.push_back("the menu delivery would fail: " + error);
-  const std::string journal = delivery::PolicyJournalPath(*config);
-  const bool policies = delivery::ApplyPolicies(config, journal, true, [&](const delivery::PolicyChange& change) {
-    lines.push_back(delivery::DescribeChange(change));
-  }, &error);
-  if (!policies) lines.push_back("applying the policies would fail: " + error);
-  return ApiReply::Json({{"user", user}, {"configuration", ConfigurationJson(*config)}, {"lines", std::move(lines)}});
+  if (!delivery::ApplyPolicies(config, delivery::PolicyJournalPath(*config), true,
+                               [&](const delivery::PolicyChange& change) { note(delivery::DescribeChange(change)); },
+                               &error)) {
+    lines.push_back("applying the policies would fail: " + error);
+  }
+  return ApiReply::Json(
+      {{"user", user}, {"applies", applies}, {"configuration", ConfigurationJson(*config)}, {"lines", std::move(lines)}});
 }
 
 ApiReply ConsoleApi::Change(DWORD config_id, const std::string& action, const json& request) {

@@ -53,8 +53,11 @@ class ConsoleApi {
   ApiReply Image(DWORD config_id, int index, bool small);
   // The text report of the configuration; with `download`, offered as "<name>.txt".
   ApiReply Report(DWORD config_id, bool download);
-  // {user, lines}: what delivering the configuration to the freedesktop menu of `user` and
-  // applying its policies would do; nothing is changed.
+  // {user, applies, configuration, lines}: whether the configuration's recipients name `user`, and
+  // what delivering the user's part of it (the groups and items whose recipients name the user or
+  // that have none) to the program menu and the user's freedesktop menu, and applying its
+  // policies, would change, one line each. Nothing is changed. The registry and the policy
+  // journal looked at are those of the user running the console.
   ApiReply Preview(DWORD config_id, const std::string& user);
   // Applies the change `action` (config_edits.h) to the configuration when its stored revision is
   // still `request["revision"]`, and saves it: {revision, text, made?}. 409 when another change

@@ -71,6 +71,8 @@ int RunConsoleServer(const ServeOptions& options) {
                  options.host.c_str());
   }
 
+  // A browser that goes away in the middle of an answer must not end the server.
+  ::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are taken by a thread of their own, which stops the server; every thread
   // started after this inherits the blocked mask.
   sigset_t stop_signals;

@@ -1,5 +1,6 @@
 #include "serve/routes.h"
 
+#include <cstdio>
 #include <functional>
 
 #include "serve/access_token.h"
@@ -61,7 +62,14 @@ class Router {
       const json request = json::parse(req.body, nullptr, false);
       if (request.is_discarded()) return Send(res, ApiReply::Error(400, "the request body is not JSON"));
       std::lock_guard<std::mutex> hold(*mutex);
-      Send(res, api->Change(config, req.matches[2].str(), request));
+      const ApiReply reply = api->Change(config, req.matches[2].str(), request);
+      // Each change made is written to the server's output too, so that its log keeps them.
+      if (reply.status == 200) {
+        const json done = json::parse(reply.body, nullptr, false);
+        std::printf("tavctl serve: configuration %u: %s\n", config, done.value("text", "").c_str());
+        std::fflush(stdout);
+      }
+      Send(res, reply);
     });
     // A change asked for with GET: refused, so that no link or image can change anything.
     server_->Get(pattern, [](const Request& req, Response& res) {
