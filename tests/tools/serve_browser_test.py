@@ -224,9 +224,12 @@ def main():
         page.wait_message("added the item Who am I")
         page.until(lambda: "Who am I" in page.list_names(), "the new item is listed")
 
-        check(page.list_names()[:2] == ["Shell environment", second_item], "Office lists its items in ordinal order")
-        page.css("#list tbody tr")[0].find_element(By.CSS_SELECTOR, "button.down").click()
-        page.until(lambda: page.list_names()[:2] == [second_item, "Shell environment"], "the two items changed places")
+        names = page.list_names()
+        place = names.index("Shell environment")
+        check(names[place + 1:place + 2] == [second_item], "Office lists its items in ordinal order")
+        page.css("#list tbody tr")[place].find_element(By.CSS_SELECTOR, "button.down").click()
+        page.until(lambda: page.list_names()[place:place + 2] == [second_item, "Shell environment"],
+                   "the two items changed places")
 
         screenshot = os.path.join(arguments.artefacts, "console_tree.png")
         os.makedirs(arguments.artefacts, exist_ok=True)

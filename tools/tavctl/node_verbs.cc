@@ -28,34 +28,6 @@ void Detach(CNodeObj* node) {
   siblings->RemoveAt(siblings->Find(node));
 }
 
-bool Remove(CNodeObj* node, bool recursive, std::string* text) {
-  if (!node->IsDeleteable()) {
-    *text = "the default group " + PathOf(node) + " cannot be removed";
-    return false;
-  }
-  CObList* below = node->GetNodes();
-  if (below && !below->IsEmpty() && !recursive) {
-    *text = PathOf(node) + " is not empty; remove what it holds first, or give --recursive";
-    return false;
-  }
-  *text = "removed " + Named(node);
-  Detach(node);
-  delete node;
-  return true;
-}
-
-bool Rename(CNodeObj* node, const char* name, std::string* text) {
-  if (!node->IsNameEditable()) {
-    *text = "the default group " + PathOf(node) + " keeps its name";
-    return false;
-  }
-  if (!IsUsableName(name, text)) return false;
-  const std::string before = Named(node);
-  node->SetName(name);
-  *text = "renamed " + before + " to " + name;
-  return true;
-}
-
 bool Move(CNodeObj* node, CNodeObj* parent, std::string* text) {
   if (!node->IsDraggable()) {
     *text = "the default group " + PathOf(node) + " stays where it is";
@@ -75,6 +47,34 @@ bool Move(CNodeObj* node, CNodeObj* parent, std::string* text) {
 }
 
 }  // namespace
+
+bool RemoveNode(CNodeObj* node, bool recursive, std::string* text) {
+  if (!node->IsDeleteable()) {
+    *text = "the default group " + PathOf(node) + " cannot be removed";
+    return false;
+  }
+  CObList* below = node->GetNodes();
+  if (below && !below->IsEmpty() && !recursive) {
+    *text = PathOf(node) + " is not empty; remove what it holds first, or give --recursive";
+    return false;
+  }
+  *text = "removed " + Named(node);
+  Detach(node);
+  delete node;
+  return true;
+}
+
+bool RenameNode(CNodeObj* node, const char* name, std::string* text) {
+  if (!node->IsNameEditable()) {
+    *text = "the default group " + PathOf(node) + " keeps its name";
+    return false;
+  }
+  if (!IsUsableName(name, text)) return false;
+  const std::string before = Named(node);
+  node->SetName(name);
+  *text = "renamed " + before + " to " + name;
+  return true;
+}
 
 bool IsUsableName(const char* name, std::string* why) {
   if (!*name) {
@@ -117,7 +117,7 @@ int RemoveNodeVerb(const char* command, unsigned kind, const std::vector<const c
   if (args.Words().size() != 1) return UsageError(command, "rm takes one thing to remove");
   const bool recursive = args.Has(kRecursiveOption.name);
   return EditConfiguration(command, args.Store(), args.Words()[0], kind, [&](Resolved* resolved, EditResult* result) {
-    return Remove(resolved->node, recursive, &result->text);
+    return RemoveNode(resolved->node, recursive, &result->text);
   });
 }
 
@@ -127,7 +127,7 @@ int RenameNodeVerb(const char* command, unsigned kind, const std::vector<const c
   if (args.Words().size() != 2) return UsageError(command, "rename takes what to rename and its new name");
   const char* name = args.Words()[1];
   return EditConfiguration(command, args.Store(), args.Words()[0], kind, [&](Resolved* resolved, EditResult* result) {
-    return Rename(resolved->node, name, &result->text);
+    return RenameNode(resolved->node, name, &result->text);
   });
 }
 

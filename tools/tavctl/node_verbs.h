@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tavobj/node_obj.h"
+
 namespace tavctl {
 
 // list [--json] CONFIG|GROUP: every group or item below, in tree order.
@@ -19,6 +21,13 @@ int RenameNodeVerb(const char* command, unsigned kind, const std::vector<const c
 // move NODE CONFIG|GROUP: to the end of another group of the same configuration. A default group
 // stays where it is; a group cannot move into itself or below itself.
 int MoveNodeVerb(const char* command, unsigned kind, const std::vector<const char*>& args);
+
+// The changes themselves, in memory (the caller saves the configuration): true with *text saying
+// what was done, or false with *text saying why not, nothing changed. RemoveNode deletes `node`
+// (never a default group; one that holds anything only with `recursive`); RenameNode gives it
+// `name` (default groups keep theirs). The web console makes these changes too.
+bool RemoveNode(CNodeObj* node, bool recursive, std::string* text);
+bool RenameNode(CNodeObj* node, const char* name, std::string* text);
 
 // True when a group or an item may be called `name`; else false and *why (empty, or holding "/",
 // which separates the steps of a path).

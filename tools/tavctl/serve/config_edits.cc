@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "node_edit.h"
+#include "node_verbs.h"
 #include "serve/node_order.h"
 #include "tavobj/app_pool_obj.h"
 #include "tavobj/item_obj.h"
