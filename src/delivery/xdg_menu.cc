@@ -232,10 +232,22 @@ class MenuPlan {
     files.push_back(entry);
   }
 
+  // The children in the order their ordinals give, which is the order an administrator arranged
+  // them in (a restored list holds them in the order their rows were written); equal ordinals keep
+  // their list order.
+  static std::vector<CNodeObj*> InOrdinalOrder(CObList* nodes) {
+    std::vector<CNodeObj*> ordered;
+    for (POSITION position = nodes ? nodes->GetHeadPosition() : nullptr; position;) {
+      ordered.push_back(static_cast<CNodeObj*>(nodes->GetNext(position)));
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const CNodeObj* a, const CNodeObj* b) { return a->GetOrdinal() < b->GetOrdinal(); });
+    return ordered;
+  }
+
   void Nodes(CObList* nodes, int depth, std::string* includes, std::string* menus, std::string* layout) {
     const std::string indent = Indent(depth);
-    for (POSITION position = nodes ? nodes->GetHeadPosition() : nullptr; position;) {
-      auto* node = static_cast<CNodeObj*>(nodes->GetNext(position));
+    for (CNodeObj* node : InOrdinalOrder(nodes)) {
       if (node->IsKindOf(RUNTIME_CLASS(CItemObj))) {
         const std::string id = Item(static_cast<CItemObj*>(node));
         if (id.empty()) continue;

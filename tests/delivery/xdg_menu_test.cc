@@ -166,6 +166,27 @@ TEST_F(XdgMenuTest, EntriesAndMenuPassTheValidatorsAndKeepTheConfigurationsOrder
   EXPECT_NE(text.find("<Directory>tav-Sales-Office-10.directory</Directory>"), std::string::npos);
 }
 
+// An administrator reorders a group by its children's ordinals; the restored list keeps the order
+// the rows were written in, so the menu follows the ordinals, not the list.
+TEST_F(XdgMenuTest, TheMenuFollowsTheOrdinalsNotTheListOrder) {
+  CGroupObj* office = static_cast<CGroupObj*>(config_.GetNodes()->GetHead());
+  const std::map<std::string, WORD> ordinals = {{"Viewer", 0}, {"Tools", 1}, {"Editor", 2}};
+  for (POSITION position = office->GetNodes()->GetHeadPosition(); position;) {
+    auto* node = static_cast<CNodeObj*>(office->GetNodes()->GetNext(position));
+    node->SetOrdinal(ordinals.at(node->GetName().str()));
+  }
+  Deliver(false);
+  const std::string text = test::TempDir::ReadFile(Config("menus/applications-merged/tav-Sales.menu"));
+  const size_t layout = text.find("<Layout>");
+  ASSERT_NE(layout, std::string::npos);
+  const size_t viewer = text.find("<Filename>tav-Sales-Viewer-14.desktop</Filename>", layout);
+  const size_t tools = text.find("<Menuname>tav-Sales-Tools-12</Menuname>", layout);
+  const size_t editor = text.find("<Filename>tav-Sales-Editor-11.desktop</Filename>", layout);
+  EXPECT_LT(viewer, tools);
+  EXPECT_LT(tools, editor);
+  EXPECT_NE(editor, std::string::npos);
+}
+
 // GNOME's menu library, run by Debian's own Python, reads the delivery the way a desktop shows it:
 // every delivered group a submenu and every item an entry, in the configuration's order, nothing
 // dropped (the top level is the desktop's own and sorted by it).
