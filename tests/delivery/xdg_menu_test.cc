@@ -119,6 +119,23 @@ class XdgMenuTest : public test::PlatformTest {
     for (const auto& [path, content] : config) data["config:" + path] = content;
     return data;
   }
+  // The order of Office's Editor, Tools and Viewer in the delivered menu's layout, as their names
+  // separated by spaces; a name missing from the layout is left out.
+  std::string OfficeLayout() {
+    const std::string text = test::TempDir::ReadFile(Config("menus/applications-merged/tav-Sales.menu"));
+    const size_t layout = text.find("<Layout>");
+    if (layout == std::string::npos) return "no layout";
+    std::map<size_t, std::string> placed;
+    for (const auto& [name, line] : {std::pair{"Editor", "<Filename>tav-Sales-Editor-11.desktop</Filename>"},
+                                     std::pair{"Tools", "<Menuname>tav-Sales-Tools-12</Menuname>"},
+                                     std::pair{"Viewer", "<Filename>tav-Sales-Viewer-14.desktop</Filename>"}}) {
+      const size_t at = text.find(line, layout);
+      if (at != std::string::npos) placed[at] = name;
+    }
+    std::string order;
+    for (const auto& [at, name] : placed) order += (order.empty() ? "" : " ") + name;
+    return order;
+  }
   std::string Data(const std::string& relative) { return folders_.data_home + "/" + relative; }
   std::string Config(const std::string& relative) { return folders_.config_home + "/" + relative; }
 
@@ -153,17 +170,9 @@ TEST_F(XdgMenuTest, EntriesAndMenuPassTheValidatorsAndKeepTheConfigurationsOrder
   std::string output;
   ASSERT_EQ(::access("/usr/bin/xmllint", X_OK), 0) << "libxml2-utils missing";
   EXPECT_EQ(RunTool("xmllint --noout '" + menu + "'", root_.File("out.txt"), &output), 0) << output;
-  // Office's layout: Editor, the Tools submenu, Viewer, in that order.
-  const std::string text = test::TempDir::ReadFile(menu);
-  const size_t layout = text.find("<Layout>");
-  ASSERT_NE(layout, std::string::npos);
-  const size_t editor = text.find("<Filename>tav-Sales-Editor-11.desktop</Filename>", layout);
-  const size_t tools = text.find("<Menuname>tav-Sales-Tools-12</Menuname>", layout);
-  const size_t viewer = text.find("<Filename>tav-Sales-Viewer-14.desktop</Filename>", layout);
-  EXPECT_LT(editor, tools);
-  EXPECT_LT(tools, viewer);
-  EXPECT_NE(viewer, std::string::npos);
-  EXPECT_NE(text.find("<Directory>tav-Sales-Office-10.directory</Directory>"), std::string::npos);
+  EXPECT_EQ(OfficeLayout(), "Editor Tools Viewer");
+  EXPECT_NE(test::TempDir::ReadFile(menu).find("<Directory>tav-Sales-Office-10.directory</Directory>"),
+            std::string::npos);
 }
 
 // An administrator reorders a group by its children's ordinals; the restored list keeps the order
@@ -176,15 +185,7 @@ TEST_F(XdgMenuTest, TheMenuFollowsTheOrdinalsNotTheListOrder) {
     node->SetOrdinal(ordinals.at(node->GetName().str()));
   }
   Deliver(false);
-  const std::string text = test::TempDir::ReadFile(Config("menus/applications-merged/tav-Sales.menu"));
-  const size_t layout = text.find("<Layout>");
-  ASSERT_NE(layout, std::string::npos);
-  const size_t viewer = text.find("<Filename>tav-Sales-Viewer-14.desktop</Filename>", layout);
-  const size_t tools = text.find("<Menuname>tav-Sales-Tools-12</Menuname>", layout);
-  const size_t editor = text.find("<Filename>tav-Sales-Editor-11.desktop</Filename>", layout);
-  EXPECT_LT(viewer, tools);
-  EXPECT_LT(tools, editor);
-  EXPECT_NE(editor, std::string::npos);
+  EXPECT_EQ(OfficeLayout(), "Viewer Tools Editor");
 }
 
 // GNOME's menu library, run by Debian's own Python, reads the delivery the way a desktop shows it:
