@@ -14,6 +14,20 @@ constexpr size_t kBufferAlignment = 8;
 
 bool IsText(BYTE type) { return type == kZdbTypeText0 || type == kZdbTypeText; }
 
+// The kind of value that a field of `type` reads as (see Row::Field).
+ValueKind KindOf(BYTE type) {
+  switch (type) {
+    case kZdbTypeLong:
+    case kZdbTypeShort:
+    case kZdbTypeBool:
+      return ValueKind::kInteger;
+    case kZdbTypeFloat:
+      return ValueKind::kReal;
+    default:
+      return IsText(type) ? ValueKind::kText : ValueKind::kBytes;
+  }
+}
+
 // Puts a stored value into a field buffer of `size` bytes.
 void ReadValue(const ValueView& value, BYTE type, DWORD size, BYTE* buffer, DWORD* data_length) {
   std::memset(buffer, 0, size);
@@ -61,6 +75,8 @@ TableView::TableView(const TableDef* table) : table_(table) {
   offsets_.resize(count);
   saved_lengths_.resize(count);
   keys_.resize(table->key_fields.size());
+  key_slots_.resize(count);
+  for (size_t field = 0; field < count; ++field) key_slots_[field] = table->KeySlotOf(static_cast<DWORD>(field));
   for (size_t field = 0; field < count; ++field) {
     offsets_[field] = total_size_;
     total_size_ += (table->fields[field].size + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
@@ -86,10 +102,19 @@ void TableView::LoadRow(const Row& row) {
   place_ = Place::kOnRecord;
   for (size_t field = 0; field < fields_.size(); ++field) {
     const FieldDef& def = table_->fields[field];
-    ReadValue(row.Field(static_cast<DWORD>(field), def.type), def.type, def.size, saved_.get() + offsets_[field],
-              &saved_lengths_[field]);
+    const int slot = key_slots_[field];
+    ValueView value;
+    if (slot >= 0) {
+      // A key field's stored value is its field value too when it is stored as the field's kind
+      // (as this engine stores it), so that the row is asked once.
+      value = row.Key(static_cast<DWORD>(field));
+      keys_[static_cast<size_t>(slot)].Assign(value);
+      if (value.kind != KindOf(def.type)) value = row.Field(static_cast<DWORD>(field), def.type);
+    } else {
+      value = row.Field(static_cast<DWORD>(field), def.type);
+    }
+    ReadValue(value, def.type, def.size, saved_.get() + offsets_[field], &saved_lengths_[field]);
   }
-  for (size_t slot = 0; slot < keys_.size(); ++slot) keys_[slot].Assign(row.Key(table_->key_fields[slot]));
   RestoreSaved();
 }
 

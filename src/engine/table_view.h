@@ -72,6 +72,7 @@ class TableView {
   Place place_ = Place::kBeforeFirst;
   std::int64_t position_ = 0;
   std::vector<StoredValue> keys_;  // one per table_->key_fields entry
+  std::vector<int> key_slots_;     // per field: its place in keys_, or -1
 };
 
 }  // namespace engine
