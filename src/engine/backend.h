@@ -19,7 +19,9 @@
 //   leaves the transaction usable (kZdbDuplicateKey, nothing written).
 // - Runs (RowRun): the rows of a table from a place in the order of an index, records with equal
 //   keys in position order. A run may read ahead; the common code keeps a run only while nothing
-//   can have changed (inside a transaction, with no write of the handle in between).
+//   can have changed (inside a transaction, with no write of the handle in between), except that
+//   a run must go on correctly after the handle deletes the row the run handed out last (SQLite
+//   allows deleting a statement's current row while stepping it; a server run holds its batch).
 // - Statuses from tavobj/engine/status.h, with the same meaning on every backend.
 #ifndef TAVOBJ_ENGINE_BACKEND_H_
 #define TAVOBJ_ENGINE_BACKEND_H_

@@ -208,10 +208,16 @@ WORD Cursor::Delete() {
   WORD status = CheckWritable();
   if (status != kZdbOk) return status;
   if (view_->place() != TableView::Place::kOnRecord) return kZdbNoCurrentRecord;
+  // A run that handed out this record last may go on past it once it is deleted (see RowRun),
+  // when this delete is the only write since.
+  const bool run_goes_on = continuation_.open && continuation_.view == view_ &&
+                           continuation_.position == view_->position() &&
+                           continuation_.stamp == store_->ChangeStamp();
   status = store_->Write([&] { return store_->backend()->Delete(view_->table(), view_->position()); });
   if (status != kZdbOk) return status;
   // The cursor keeps the deleted record's position and keys, so skips go on from there.
   view_->saved_stamp = 0;
+  if (run_goes_on) continuation_.stamp = store_->ChangeStamp();
   return kZdbOk;
 }
 

@@ -43,7 +43,7 @@ class Cursor : public ZELDB {
   // direction takes the run's next row instead of asking the backend from scratch (a SQLite
   // statement steps one b-tree entry, a server sends rows a batch at a time). The run goes on only
   // while nothing can have changed: same table, index, direction and place, and the same
-  // Store::ChangeStamp.
+  // Store::ChangeStamp, or one that only the delete of the record the run handed out last moved.
   struct Continuation {
     bool open = false;
     DWORD index = 0;

@@ -194,6 +194,26 @@ TEST_P(EngineCursorTest, WalksUnderALockSeeWritesMadeOnTheWay) {
   SchmCloseTable(other);
 }
 
+TEST_P(EngineCursorTest, AWalkThatDeletesTheRecordsItStandsOnGoesOnInOrder) {
+  AddSixPeople();  // group order: 2, 4, 6 | 1, 3, 5
+  ZELDB* other = nullptr;
+  ASSERT_EQ(SchmOpenTable(handle_, "People", 0, &other), kZdbOk);
+  ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
+  std::vector<DWORD> seen;
+  for (WORD status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipFirst); status == kZdbOk;
+       status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext)) {
+    const DWORD id = GetLong(handle_, kId);
+    seen.push_back(id);
+    if (id % 2 == 0) ASSERT_EQ(ZDBRecordDelete(handle_), kZdbOk);
+    // Another cursor's write between a delete and the next step is seen too.
+    if (id == 4) ASSERT_EQ(test::AddPerson(other, 7, 1, "late"), kZdbOk);
+  }
+  EXPECT_EQ(seen, (std::vector<DWORD>{2, 4, 6, 7, 1, 3, 5}));
+  ASSERT_EQ(ZDBFileUnlock(handle_), kZdbOk);
+  EXPECT_EQ(test::WalkIds(handle_, kPeopleById), (std::vector<DWORD>{1, 3, 5, 7}));
+  SchmCloseTable(other);
+}
+
 TEST_P(EngineCursorTest, UpdateMovesThePlaceWithTheKey) {
   AddSixPeople();
   ASSERT_EQ(FindLong(handle_, kPeopleById, 2), kZdbOk);  // group 1, first in group order
