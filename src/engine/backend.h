@@ -48,6 +48,10 @@ class Row {
   virtual ValueView Field(DWORD field, BYTE type) const = 0;
   // The value stored in key field `field`, exactly as stored (see StoredValue).
   virtual ValueView Key(DWORD field) const = 0;
+  // Every field of the row at once, each exactly as stored (as Key reads a key field), for a
+  // reader of whole records. `values` holds one per field of the run's table; only the members
+  // that a value's kind uses are written.
+  virtual void StoredFields(ValueView* values) const = 0;
 
  protected:
   ~Row() = default;
@@ -126,7 +130,9 @@ class Backend {
   // Adds the view's buffers as a new record; its position in *position.
   virtual WORD Insert(const TableView& view, std::int64_t* position) = 0;
   // Rewrites the record at `position` from the view's buffers; kZdbRecordDeleted when it is gone.
-  virtual WORD Update(const TableView& view, std::int64_t position) = 0;
+  // `keys_unchanged`: the record holds the values of the view's key fields already, so that the
+  // backend may leave the key columns (and their indexes) as they are.
+  virtual WORD Update(const TableView& view, std::int64_t position, bool keys_unchanged) = 0;
   // kZdbRecordDeleted when there is no record at `position`.
   virtual WORD Delete(const TableDef& table, std::int64_t position) = 0;
   virtual WORD Count(const TableDef& table, std::int64_t* count) = 0;

@@ -19,7 +19,7 @@ WORD CopyRecords(Store* from, const TableDef& from_table, Store* to, const Table
   WORD status = run->Start(request);
   const Row* row = nullptr;
   while (status == kZdbOk && (status = run->Next(&row)) == kZdbOk) {
-    view.LoadRow(*row);
+    view.LoadRow(*row, 0);
     std::int64_t position = 0;
     status = to->Write([&] { return to->backend()->Insert(view, &position); });
     if (status == kZdbOk) ++*records;

@@ -39,8 +39,7 @@ bool Cursor::Continue(DWORD index, bool forward, WORD* status) {
     }
     return true;
   }
-  view_->LoadRow(*row);
-  view_->saved_stamp = stamp;
+  view_->LoadRow(*row, stamp);
   continuation_.position = view_->position();
   return true;
 }
@@ -54,8 +53,7 @@ WORD Cursor::Fetch(RunRequest request, WORD missing) {
   const Row* row = nullptr;
   if (status == kZdbOk) status = run_->Next(&row);
   if (status == kZdbOk) {
-    view_->LoadRow(*row);
-    view_->saved_stamp = store_->ChangeStamp();
+    view_->LoadRow(*row, store_->ChangeStamp());
     if (!request.single) {
       continuation_.open = true;
       continuation_.index = request.index;
@@ -119,11 +117,14 @@ WORD Cursor::CheckWritable() const {
 }
 
 WORD Cursor::Skip(DWORD index, int mode) {
-  WORD status = CheckIndex(index);
+  const bool forward = mode == kZdbSkipNext || mode == kZdbSkipFirst;
+  WORD status = kZdbOk;
+  // A run goes on only in an open store, on the table and index it was started on, which were
+  // checked then.
+  if ((mode == kZdbSkipNext || mode == kZdbSkipPrevious) && Continue(index, forward, &status)) return status;
+  status = CheckIndex(index);
   if (status != kZdbOk) return status;
   if (mode < kZdbSkipNext || mode > kZdbSkipLast) return kZdbBadArgument;
-  const bool forward = mode == kZdbSkipNext || mode == kZdbSkipFirst;
-  if ((mode == kZdbSkipNext || mode == kZdbSkipPrevious) && Continue(index, forward, &status)) return status;
 
   RunRequest request;
   request.index = index;
@@ -190,7 +191,7 @@ WORD Cursor::Add() {
   std::int64_t position = 0;
   // The record and its identifier counter change together or not at all (the backend sees to it).
   status = store_->Write([&] { return store_->backend()->Insert(*view_, &position); });
-  if (status == kZdbOk) view_->TakeBuffersAsRecord(position);
+  if (status == kZdbOk) view_->TakeBuffersAsRecord(position, store_->ChangeStamp());
   return status;
 }
 
@@ -199,8 +200,11 @@ WORD Cursor::Update() {
   if (status != kZdbOk) return status;
   if (view_->place() != TableView::Place::kOnRecord) return kZdbNoCurrentRecord;
   const std::int64_t position = view_->position();
-  status = store_->Write([&] { return store_->backend()->Update(*view_, position); });
-  if (status == kZdbOk) view_->TakeBuffersAsRecord(position);  // the place follows the record's new keys
+  // Most rewrites change no key: the backend may then leave the key columns and their indexes alone.
+  const bool keys_unchanged = view_->KeysStoredUnder(store_->ChangeStamp());
+  status = store_->Write([&] { return store_->backend()->Update(*view_, position, keys_unchanged); });
+  // The place follows the record's new keys.
+  if (status == kZdbOk) view_->TakeBuffersAsRecord(position, store_->ChangeStamp());
   return status;
 }
 
@@ -216,7 +220,7 @@ WORD Cursor::Delete() {
   status = store_->Write([&] { return store_->backend()->Delete(view_->table(), view_->position()); });
   if (status != kZdbOk) return status;
   // The cursor keeps the deleted record's position and keys, so skips go on from there.
-  view_->saved_stamp = 0;
+  view_->ForgetStoredRecord();
   if (run_goes_on) continuation_.stamp = store_->ChangeStamp();
   return kZdbOk;
 }

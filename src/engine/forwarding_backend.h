@@ -35,7 +35,9 @@ class ForwardingBackend : public Backend {
 
   std::unique_ptr<RowRun> NewRun() override { return target_->NewRun(); }
   WORD Insert(const TableView& view, std::int64_t* position) override { return target_->Insert(view, position); }
-  WORD Update(const TableView& view, std::int64_t position) override { return target_->Update(view, position); }
+  WORD Update(const TableView& view, std::int64_t position, bool keys_unchanged) override {
+    return target_->Update(view, position, keys_unchanged);
+  }
   WORD Delete(const TableDef& table, std::int64_t position) override { return target_->Delete(table, position); }
   WORD Count(const TableDef& table, std::int64_t* count) override { return target_->Count(table, count); }
 

@@ -28,9 +28,9 @@ ValueKind KindOf(BYTE type) {
   }
 }
 
-// Puts a stored value into a field buffer of `size` bytes.
+// Puts a stored value into a field buffer of `size` bytes; the bytes it does not take are zero. The
+// catalogue sees to it that a number's buffer is exactly its size and that no buffer is empty.
 void ReadValue(const ValueView& value, BYTE type, DWORD size, BYTE* buffer, DWORD* data_length) {
-  std::memset(buffer, 0, size);
   *data_length = size;
   switch (type) {
     case kZdbTypeLong: {
@@ -54,17 +54,13 @@ void ReadValue(const ValueView& value, BYTE type, DWORD size, BYTE* buffer, DWOR
     default:
       break;
   }
-  if (!value.data) {
-    if (type == kZdbTypeVarBytes) *data_length = 0;
-    return;
+  size_t used = 0;
+  if (value.data) {
+    used = std::min<size_t>(value.size, IsText(type) ? size - 1 : size);  // text keeps its terminator
+    std::memcpy(buffer, value.data, used);
   }
-  if (IsText(type)) {
-    std::memcpy(buffer, value.data, std::min<size_t>(value.size, size - 1));  // keeps the terminator
-    return;
-  }
-  const size_t length = std::min<size_t>(value.size, size);
-  std::memcpy(buffer, value.data, length);
-  if (type == kZdbTypeVarBytes) *data_length = static_cast<DWORD>(length);
+  if (type == kZdbTypeVarBytes) *data_length = static_cast<DWORD>(used);
+  std::memset(buffer + used, 0, size - used);
 }
 
 }  // namespace
@@ -72,14 +68,19 @@ void ReadValue(const ValueView& value, BYTE type, DWORD size, BYTE* buffer, DWOR
 TableView::TableView(const TableDef* table) : table_(table) {
   const size_t count = table->fields.size();
   fields_.resize(count);
-  offsets_.resize(count);
+  layout_.resize(count);
   saved_lengths_.resize(count);
+  row_values_.resize(count);
   keys_.resize(table->key_fields.size());
-  key_slots_.resize(count);
-  for (size_t field = 0; field < count; ++field) key_slots_[field] = table->KeySlotOf(static_cast<DWORD>(field));
   for (size_t field = 0; field < count; ++field) {
-    offsets_[field] = total_size_;
-    total_size_ += (table->fields[field].size + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
+    const FieldDef& def = table->fields[field];
+    FieldLayout& layout = layout_[field];
+    layout.offset = total_size_;
+    layout.size = def.size;
+    layout.type = def.type;
+    layout.kind = KindOf(def.type);
+    layout.key_slot = table->KeySlotOf(static_cast<DWORD>(field));
+    total_size_ += (def.size + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
   }
   buffers_ = std::make_unique<BYTE[]>(total_size_);
   saved_ = std::make_unique<BYTE[]>(total_size_);
@@ -90,44 +91,45 @@ TableView::TableView(const TableDef* table) : table_(table) {
     info.dwIndex = def.index;
     info.dwBufSize = def.size;
     info.dwDataLen = def.size;
-    info.lpBuffer = buffers_.get() + offsets_[field];
+    info.lpBuffer = buffers_.get() + layout_[field].offset;
     info.bType = def.type;
     info.bFlags = def.flags;
     saved_lengths_[field] = def.size;
   }
 }
 
-void TableView::LoadRow(const Row& row) {
+void TableView::LoadRow(const Row& row, std::uint64_t stamp) {
   position_ = row.Position();
   place_ = Place::kOnRecord;
-  for (size_t field = 0; field < fields_.size(); ++field) {
-    const FieldDef& def = table_->fields[field];
-    const int slot = key_slots_[field];
-    ValueView value;
-    if (slot >= 0) {
-      // A key field's stored value is its field value too when it is stored as the field's kind
-      // (as this engine stores it), so that the row is asked once.
-      value = row.Key(static_cast<DWORD>(field));
-      keys_[static_cast<size_t>(slot)].Assign(value);
-      if (value.kind != KindOf(def.type)) value = row.Field(static_cast<DWORD>(field), def.type);
-    } else {
-      value = row.Field(static_cast<DWORD>(field), def.type);
-    }
-    ReadValue(value, def.type, def.size, saved_.get() + offsets_[field], &saved_lengths_[field]);
+  saved_stamp = keys_stamp_ = stamp;
+  // Each field as stored: this engine stores every field as the kind its type reads, so that a
+  // field is asked again, read as its type, only in a store written otherwise.
+  ValueView* values = row_values_.data();
+  row.StoredFields(values);
+  const size_t count = layout_.size();
+  for (size_t field = 0; field < count; ++field) {
+    const FieldLayout& layout = layout_[field];
+    if (layout.key_slot >= 0) keys_[static_cast<size_t>(layout.key_slot)].Assign(values[field]);
+    if (values[field].kind != layout.kind) values[field] = row.Field(static_cast<DWORD>(field), layout.type);
+    DWORD& data_length = fields_[field].dwDataLen;
+    ReadValue(values[field], layout.type, layout.size, buffers_.get() + layout.offset, &data_length);
+    saved_lengths_[field] = data_length;
   }
-  RestoreSaved();
+  std::memcpy(saved_.get(), buffers_.get(), total_size_);
 }
 
-void TableView::TakeBuffersAsRecord(std::int64_t position) {
+void TableView::TakeBuffersAsRecord(std::int64_t position, std::uint64_t stamp) {
   position_ = position;
   place_ = Place::kOnRecord;
   saved_stamp = 0;
+  keys_stamp_ = stamp;
   for (size_t slot = 0; slot < keys_.size(); ++slot) keys_[slot].Assign(FieldValue(table_->key_fields[slot]));
 }
 
 void TableView::RestoreSaved() {
   std::memcpy(buffers_.get(), saved_.get(), total_size_);
-  for (size_t field = 0; field < fields_.size(); ++field) fields_[field].dwDataLen = saved_lengths_[field];
+  const size_t count = fields_.size();
+  for (size_t field = 0; field < count; ++field) fields_[field].dwDataLen = saved_lengths_[field];
 }
 
 void TableView::ClearBuffers() {
@@ -142,9 +144,17 @@ bool TableView::KeepsId() const {
   return stored.kind == ValueKind::kInteger && stored.integer == static_cast<std::int64_t>(IntegerInBuffer(field));
 }
 
+bool TableView::KeysStoredUnder(std::uint64_t stamp) const {
+  if (stamp == 0 || stamp != keys_stamp_ || place_ != Place::kOnRecord) return false;
+  for (size_t slot = 0; slot < keys_.size(); ++slot) {
+    if (!keys_[slot].Equals(FieldValue(table_->key_fields[slot]))) return false;
+  }
+  return true;
+}
+
 ValueView TableView::FieldValue(DWORD field) const {
   const tagSCHMFLDINFO& info = fields_[field];
-  const BYTE* buffer = buffers_.get() + offsets_[field];
+  const BYTE* buffer = buffers_.get() + layout_[field].offset;
   ValueView value;
   switch (info.bType) {
     case kZdbTypeLong:
@@ -214,7 +224,7 @@ WORD TableView::KeyFromCaller(DWORD field, const void* key, DWORD length, Stored
 }
 
 DWORD TableView::IntegerInBuffer(DWORD field) const {
-  const BYTE* buffer = buffers_.get() + offsets_[field];
+  const BYTE* buffer = buffers_.get() + layout_[field].offset;
   switch (table_->fields[field].type) {
     case kZdbTypeShort: {
       std::uint16_t value;

@@ -30,16 +30,20 @@ class TableView {
   Place place() const { return place_; }
   std::int64_t position() const { return position_; }
   // The stored key of the current record in the given key field.
-  const StoredValue& key(DWORD field) const { return keys_[static_cast<size_t>(table_->KeySlotOf(field))]; }
+  const StoredValue& key(DWORD field) const { return keys_[static_cast<size_t>(layout_[field].key_slot)]; }
   void MoveBeforeFirst() { place_ = Place::kBeforeFirst; }
   void MoveAfterLast() { place_ = Place::kAfterLast; }
 
-  // Takes a backend's row as the current record: the buffers, the saved copy, the keys and the
-  // position. Text is cut to size - 1 characters, so that the last byte stays the terminator.
-  void LoadRow(const Row& row);
-  // Takes the buffers, just written at `position`, as the current record: the keys come from the
-  // buffers as they were stored; the saved copy is dropped, so the next read asks the table.
-  void TakeBuffersAsRecord(std::int64_t position);
+  // Takes a backend's row, read under `stamp` (see Store::ChangeStamp), as the current record: the
+  // buffers, the saved copy, the keys and the position. Text is cut to size - 1 characters, so that
+  // the last byte stays the terminator.
+  void LoadRow(const Row& row, std::uint64_t stamp);
+  // Takes the buffers, just written at `position`, as the current record, with `stamp` the store's
+  // stamp after the write: the keys come from the buffers as they were stored; the saved copy is
+  // dropped, so the next read asks the table.
+  void TakeBuffersAsRecord(std::int64_t position, std::uint64_t stamp);
+  // The current record is no longer known as it is stored (it was deleted).
+  void ForgetStoredRecord() { saved_stamp = keys_stamp_ = 0; }
   // Copies the saved copy of the current record into the buffers again.
   void RestoreSaved();
   // Zeroes every buffer and sets each data length to its buffer size.
@@ -57,22 +61,36 @@ class TableView {
   // True when the table has an identifier field and the buffers hold the identifier of the current
   // record (as it was read or last written).
   bool KeepsId() const;
+  // True when the stored record still has the key values that the key fields' buffers hold: the
+  // keys were known as stored under `stamp`, a non-zero stamp that is the store's now, and no key
+  // buffer differs from them. A rewrite may then leave the key columns and their indexes alone.
+  bool KeysStoredUnder(std::uint64_t stamp) const;
 
   // What the saved copy was read under (see Store::ChangeStamp); 0 when there is none.
   std::uint64_t saved_stamp = 0;
 
  private:
+  // Where a field's buffer lies and how a stored value lands in it.
+  struct FieldLayout {
+    size_t offset = 0;  // in buffers_ and saved_
+    DWORD size = 0;
+    BYTE type = 0;
+    ValueKind kind = ValueKind::kNull;  // the kind of value the field's type reads
+    int key_slot = -1;                  // its place in keys_, or -1
+  };
+
   const TableDef* table_;
   std::vector<tagSCHMFLDINFO> fields_;
-  std::vector<size_t> offsets_;
+  std::vector<FieldLayout> layout_;
   size_t total_size_ = 0;
   std::unique_ptr<BYTE[]> buffers_;
   std::unique_ptr<BYTE[]> saved_;
   std::vector<DWORD> saved_lengths_;
+  std::vector<ValueView> row_values_;  // LoadRow's reading of a row, kept to spare an allocation per row
   Place place_ = Place::kBeforeFirst;
   std::int64_t position_ = 0;
   std::vector<StoredValue> keys_;  // one per table_->key_fields entry
-  std::vector<int> key_slots_;     // per field: its place in keys_, or -1
+  std::uint64_t keys_stamp_ = 0;   // what keys_ were known as stored under; 0 when not known
 };
 
 }  // namespace engine

@@ -1,17 +1,8 @@
 #include "engine/value.h"
 
-namespace engine {
+#include <string_view>
 
-void StoredValue::Assign(const ValueView& view) {
-  kind = view.kind;
-  integer = view.integer;
-  real = view.real;
-  if (view.kind == ValueKind::kText || view.kind == ValueKind::kBytes) {
-    bytes.assign(view.data ? view.data : "", view.data ? view.size : 0);
-  } else {
-    bytes.clear();
-  }
-}
+namespace engine {
 
 ValueView StoredValue::view() const {
   ValueView view;
@@ -23,7 +14,9 @@ ValueView StoredValue::view() const {
   return view;
 }
 
-bool StoredValue::operator==(const StoredValue& other) const {
+bool StoredValue::operator==(const StoredValue& other) const { return Equals(other.view()); }
+
+bool StoredValue::Equals(const ValueView& other) const {
   if (kind != other.kind) return false;
   switch (kind) {
     case ValueKind::kNull:
@@ -34,7 +27,7 @@ bool StoredValue::operator==(const StoredValue& other) const {
       return real == other.real;
     case ValueKind::kText:
     case ValueKind::kBytes:
-      return bytes == other.bytes;
+      return std::string_view(bytes) == std::string_view(other.data ? other.data : "", other.data ? other.size : 0);
   }
   return false;
 }

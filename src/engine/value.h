@@ -12,7 +12,7 @@ namespace engine {
 enum class ValueKind { kNull, kInteger, kReal, kText, kBytes };
 
 // A value that points at bytes held elsewhere (a field buffer, a backend's row): valid while they
-// are. Text has no terminator.
+// are. Text has no terminator. A reader looks only at the members that the kind uses.
 struct ValueView {
   ValueKind kind = ValueKind::kNull;
   std::int64_t integer = 0;
@@ -29,9 +29,21 @@ struct StoredValue {
   double real = 0;
   std::string bytes;  // text or bytes
 
-  void Assign(const ValueView& view);
+  // Takes the member that the view's kind uses (a reader of whole rows writes no other).
+  void Assign(const ValueView& view) {
+    kind = view.kind;
+    integer = kind == ValueKind::kInteger ? view.integer : 0;
+    real = kind == ValueKind::kReal ? view.real : 0;
+    if (view.kind == ValueKind::kText || view.kind == ValueKind::kBytes) {
+      bytes.assign(view.data ? view.data : "", view.data ? view.size : 0);
+    } else {
+      bytes.clear();
+    }
+  }
   ValueView view() const;
   bool operator==(const StoredValue& other) const;
+  // True when `view` is this value: the same kind and the same number or bytes.
+  bool Equals(const ValueView& view) const;
 };
 
 }  // namespace engine

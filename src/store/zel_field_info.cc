@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "tavobj/string_ext.h"
 
@@ -159,8 +161,8 @@ CString CZelFieldInfo::AsString() const {
   switch (lpField->bType) {
     case kZdbTypeText0:
     case kZdbTypeText:
-      return CString(reinterpret_cast<const char*>(buffer),
-                     static_cast<int>(strnlen(reinterpret_cast<const char*>(buffer), lpField->dwBufSize)));
+      return CString(std::string_view(reinterpret_cast<const char*>(buffer),
+                                      strnlen(reinterpret_cast<const char*>(buffer), lpField->dwBufSize)));
     case kZdbTypeLong:
       text.Format("%d", static_cast<int>(ReadAs<std::int32_t>(buffer)));
       return text;

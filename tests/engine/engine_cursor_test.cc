@@ -229,6 +229,63 @@ TEST_P(EngineCursorTest, UpdateMovesThePlaceWithTheKey) {
   EXPECT_EQ(GetLong(handle_, kId), 6u);
 }
 
+// A rewrite that keeps every key may leave the key columns alone; one that changes a key, or that
+// follows another cursor's write, writes every field from the buffers as before.
+TEST_P(EngineCursorTest, RewritesWriteEveryChangedFieldWhetherOrNotTheKeysChange) {
+  auto score = [](ZELDB* cursor) {
+    WORD value;
+    std::memcpy(&value, test::Field(cursor, test::kScore)->lpBuffer, sizeof value);
+    return value;
+  };
+  auto set_score = [](ZELDB* cursor, WORD value) {
+    std::memcpy(test::Field(cursor, test::kScore)->lpBuffer, &value, sizeof value);
+  };
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "under a lock" : "without a lock");
+    while (ZDBRecordSkip(handle_, kPeopleById, kZdbSkipFirst) == kZdbOk) ASSERT_EQ(ZDBRecordDelete(handle_), kZdbOk);
+    AddSixPeople();
+    ZELDB* other = nullptr;
+    ASSERT_EQ(SchmOpenTable(handle_, "People", 0, &other), kZdbOk);
+    if (locked) ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
+
+    // The keys kept: the score is written, the record stays where it was in every index.
+    ASSERT_EQ(FindLong(handle_, kPeopleById, 2), kZdbOk);
+    set_score(handle_, 7);
+    ASSERT_EQ(ZDBRecordUpdate(handle_), kZdbOk);
+    set_score(handle_, 8);  // twice in a row, from the keys just written
+    ASSERT_EQ(ZDBRecordUpdate(handle_), kZdbOk);
+    ASSERT_EQ(FindLong(other, kPeopleById, 2), kZdbOk);
+    EXPECT_EQ(score(other), 8);
+    EXPECT_EQ(WalkIds(other, kPeopleByGroup), (std::vector<DWORD>{2, 4, 6, 1, 3, 5}));
+    EXPECT_EQ(WalkIds(other, kPeopleByName), (std::vector<DWORD>{2, 4, 6, 3, 5, 1}));
+
+    // A key and the score changed together.
+    ASSERT_EQ(FindLong(handle_, kPeopleById, 4), kZdbOk);
+    test::SetLong(handle_, kGroup, 2);
+    set_score(handle_, 9);
+    ASSERT_EQ(ZDBRecordUpdate(handle_), kZdbOk);
+    EXPECT_EQ(WalkIds(other, kPeopleByGroup), (std::vector<DWORD>{2, 6, 1, 3, 4, 5}));
+    ASSERT_EQ(FindLong(other, kPeopleById, 4), kZdbOk);
+    EXPECT_EQ(score(other), 9);
+
+    // Another cursor moved the record to another group after this one read it: this cursor's
+    // rewrite writes its buffers whole, the group it read included.
+    ASSERT_EQ(FindLong(handle_, kPeopleById, 6), kZdbOk);
+    ASSERT_EQ(FindLong(other, kPeopleById, 6), kZdbOk);
+    test::SetLong(other, kGroup, 2);
+    ASSERT_EQ(ZDBRecordUpdate(other), kZdbOk);
+    set_score(handle_, 10);
+    ASSERT_EQ(ZDBRecordUpdate(handle_), kZdbOk);
+    ASSERT_EQ(FindLong(other, kPeopleById, 6), kZdbOk);
+    EXPECT_EQ(GetLong(other, kGroup), 1u);
+    EXPECT_EQ(score(other), 10);
+    EXPECT_EQ(WalkIds(other, kPeopleByGroup), (std::vector<DWORD>{2, 6, 1, 3, 4, 5}));
+
+    if (locked) ASSERT_EQ(ZDBFileUnlock(handle_), kZdbOk);
+    SchmCloseTable(other);
+  }
+}
+
 TEST_P(EngineCursorTest, UniqueKeyRefusesDuplicatesAndWritesNothing) {
   AddSixPeople();
   EXPECT_EQ(test::AddPerson(handle_, 3, 9, "again"), kZdbDuplicateKey);

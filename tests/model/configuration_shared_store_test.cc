@@ -374,7 +374,9 @@ TEST_F(ConfigurationStoreFileTest, ASaveOnAFullDiskStoresNothingAndSaysSo) {
   const std::string path = disk.File("DESKTOPS.TAV");
   CTavDatabase database;
   ASSERT_EQ(database.Open(path.c_str(), 0, 0), 1);
-  const DWORD id = StoreConfiguration(&database, 100);
+  // More description text than the room left holds, however few pages a rewrite touches.
+  constexpr int kItems = 400;
+  const DWORD id = StoreConfiguration(&database, kItems);
   CConfigurationObj config;
   config.Restore(&database, id);
 
@@ -395,7 +397,7 @@ TEST_F(ConfigurationStoreFileTest, ASaveOnAFullDiskStoresNothingAndSaysSo) {
   const Snapshot seen = Restore(&database, id);
   EXPECT_EQ(seen.revision, 2u);
   EXPECT_TRUE(seen.whole);
-  EXPECT_EQ(seen.items, 100);
+  EXPECT_EQ(seen.items, kItems);
 }
 
 }  // namespace

@@ -453,7 +453,7 @@ WORD PostgresBackend::Insert(const TableView& view, std::int64_t* position) {
   return kZdbOk;
 }
 
-WORD PostgresBackend::Update(const TableView& view, std::int64_t position) {
+WORD PostgresBackend::Update(const TableView& view, std::int64_t position, bool /*keys_unchanged*/) {
   const TableDef& table = view.table();
   parameters_.Clear();
   AddFields(view, &parameters_);

@@ -50,7 +50,7 @@ class PostgresBackend : public Backend {
 
   std::unique_ptr<RowRun> NewRun() override;
   WORD Insert(const TableView& view, std::int64_t* position) override;
-  WORD Update(const TableView& view, std::int64_t position) override;
+  WORD Update(const TableView& view, std::int64_t position, bool keys_unchanged) override;
   WORD Delete(const TableDef& table, std::int64_t position) override;
   WORD Count(const TableDef& table, std::int64_t* count) override;
   WORD TakeId(const TableDef& table, DWORD* id) override;

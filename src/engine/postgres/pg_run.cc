@@ -31,6 +31,10 @@ ValueView PgRow::Field(DWORD field, BYTE type) const {
   return value;
 }
 
+void PgRow::StoredFields(ValueView* values) const {
+  for (DWORD field = 0; field < table_->fields.size(); ++field) values[field] = Key(field);
+}
+
 void PgRun::Stop() {
   batch_ = Result();
   next_ = 0;

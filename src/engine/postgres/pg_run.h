@@ -26,6 +26,7 @@ class PgRow : public Row {
   std::int64_t Position() const override { return result_->Integer(row_, 0); }
   ValueView Field(DWORD field, BYTE type) const override;
   ValueView Key(DWORD field) const override { return Field(field, table_->fields[field].type); }
+  void StoredFields(ValueView* values) const override;
 
  private:
   const Result* result_ = nullptr;

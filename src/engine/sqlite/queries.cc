@@ -82,11 +82,16 @@ std::string TableQuerySql(const TableDef& table, TableQuery query) {
       return sql + ") VALUES (" + values + ")";
     }
     case TableQuery::kUpdate:
-      sql = "UPDATE " + name + " SET ";
+    case TableQuery::kUpdateNonKeys: {
+      // Parameters keep their numbers in both forms, so that one binding of every field serves.
+      std::string assignments;
       for (DWORD field = 0; field < count; ++field) {
-        sql += (field ? ", " : "") + SqlColumnName(field) + " = ?" + std::to_string(field + 1);
+        if (query == TableQuery::kUpdateNonKeys && table.KeySlotOf(field) >= 0) continue;
+        assignments += (assignments.empty() ? "" : ", ") + SqlColumnName(field) + " = ?" + std::to_string(field + 1);
       }
-      return sql + " WHERE pos = ?" + std::to_string(count + 1);
+      if (assignments.empty()) return assignments;
+      return "UPDATE " + name + " SET " + assignments + " WHERE pos = ?" + std::to_string(count + 1);
+    }
     case TableQuery::kDelete:
       return "DELETE FROM " + name + " WHERE pos = ?1";
     case TableQuery::kCount:

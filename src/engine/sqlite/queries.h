@@ -38,11 +38,12 @@ std::string CursorQuerySql(const TableDef& table, int key_field, CursorQuery que
 
 enum class TableQuery {
   kInsert,  // ?1..?n the fields; the new position is sqlite3_last_insert_rowid
-  kUpdate,  // ?1..?n the fields, ?(n+1) the position
-  kDelete,  // ?1 the position
-  kCount,   // count of records
+  kUpdate,          // ?1..?n the fields, ?(n+1) the position
+  kUpdateNonKeys,   // as kUpdate, setting only the fields that are no index key; empty when all are
+  kDelete,          // ?1 the position
+  kCount,           // count of records
 };
-constexpr int kTableQueryCount = 4;
+constexpr int kTableQueryCount = 5;
 
 std::string TableQuerySql(const TableDef& table, TableQuery query);
 

@@ -335,9 +335,13 @@ WORD SqliteBackend::Insert(const TableView& view, std::int64_t* position) {
   return view.table().id_field >= 0 ? InsideSavepoint(write) : write();
 }
 
-WORD SqliteBackend::Update(const TableView& view, std::int64_t position) {
+WORD SqliteBackend::Update(const TableView& view, std::int64_t position, bool keys_unchanged) {
   WORD status = kZdbOk;
-  sqlite3_stmt* update = TableStatement(view.table(), TableQuery::kUpdate, &status);
+  // Setting a key column rewrites its index entry even to the same value; a table whose fields
+  // are all keys has no statement without them.
+  const bool non_keys_only = keys_unchanged && view.table().key_fields.size() < view.table().fields.size();
+  sqlite3_stmt* update =
+      TableStatement(view.table(), non_keys_only ? TableQuery::kUpdateNonKeys : TableQuery::kUpdate, &status);
   if (!update) return status;
   // A record that keeps its identifier needs no move of the counter (the identifier was noted when
   // it was written), and so no savepoint around the one statement: most rewrites are such.

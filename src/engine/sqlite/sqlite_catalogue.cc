@@ -32,33 +32,6 @@ int BindText(sqlite3_stmt* statement, int parameter, const std::string& text) {
 
 }  // namespace
 
-ValueView SqliteColumnView(sqlite3_stmt* statement, int column) {
-  ValueView view;
-  switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      view.kind = ValueKind::kInteger;
-      view.integer = sqlite3_column_int64(statement, column);
-      break;
-    case SQLITE_FLOAT:
-      view.kind = ValueKind::kReal;
-      view.real = sqlite3_column_double(statement, column);
-      break;
-    case SQLITE_TEXT:
-      view.kind = ValueKind::kText;
-      view.data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      view.size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-      break;
-    case SQLITE_BLOB:
-      view.kind = ValueKind::kBytes;
-      view.data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-      view.size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-      break;
-    default:
-      break;
-  }
-  return view;
-}
-
 WORD ReadSqliteCatalogue(sqlite3* db, CatalogueRows* rows) {
   *rows = CatalogueRows();
   std::vector<std::vector<StoredValue>> versions;

@@ -114,33 +114,39 @@ bool SqliteRun::HasKeySought() const {
 std::int64_t SqliteRun::Position() const { return sqlite3_column_int64(current_, 0); }
 
 ValueView SqliteRun::Field(DWORD field, BYTE type) const {
-  const int column = static_cast<int>(field) + 1;
+  // See SqliteColumnView: one column look-up, then the value's own readers.
+  sqlite3_value* cell = sqlite3_column_value(current_, static_cast<int>(field) + 1);
   ValueView value;
   switch (type) {
     case kZdbTypeLong:
     case kZdbTypeShort:
     case kZdbTypeBool:
       value.kind = ValueKind::kInteger;
-      value.integer = sqlite3_column_int64(current_, column);
+      value.integer = sqlite3_value_int64(cell);
       return value;
     case kZdbTypeFloat:
       value.kind = ValueKind::kReal;
-      value.real = sqlite3_column_double(current_, column);
+      value.real = sqlite3_value_double(cell);
       return value;
     case kZdbTypeText0:
     case kZdbTypeText:
       value.kind = ValueKind::kText;
-      value.data = reinterpret_cast<const char*>(sqlite3_column_text(current_, column));
+      value.data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
       break;
     default:
       value.kind = ValueKind::kBytes;
-      value.data = static_cast<const char*>(sqlite3_column_blob(current_, column));
+      value.data = static_cast<const char*>(sqlite3_value_blob(cell));
       break;
   }
-  value.size = value.data ? static_cast<size_t>(sqlite3_column_bytes(current_, column)) : 0;
+  value.size = value.data ? static_cast<size_t>(sqlite3_value_bytes(cell)) : 0;
   return value;
 }
 
 ValueView SqliteRun::Key(DWORD field) const { return SqliteColumnView(current_, static_cast<int>(field) + 1); }
+
+void SqliteRun::StoredFields(ValueView* values) const {
+  const int columns = static_cast<int>(table_->fields.size());
+  for (int column = 1; column <= columns; ++column) ReadSqliteColumn(current_, column, &values[column - 1]);
+}
 
 }  // namespace engine

@@ -19,7 +19,7 @@ namespace engine {
 
 class SqliteBackend;
 
-class SqliteRun : public RowRun, private Row {
+class SqliteRun final : public RowRun, private Row {
  public:
   explicit SqliteRun(SqliteBackend* backend) : backend_(backend) {}
   ~SqliteRun() override { Stop(); }
@@ -32,6 +32,7 @@ class SqliteRun : public RowRun, private Row {
   std::int64_t Position() const override;
   ValueView Field(DWORD field, BYTE type) const override;
   ValueView Key(DWORD field) const override;
+  void StoredFields(ValueView* values) const override;
 
   // Makes `query` the current statement, with the run's key and position bound.
   WORD Open(CursorQuery query);
