@@ -1,13 +1,18 @@
 #include "ratio_reporter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bench {
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
-    if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-      times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+    const Times measured = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    auto [kept, first] = times_.emplace(run.benchmark_name(), measured);
+    if (!first) {
+      kept->second.real = std::min(kept->second.real, measured.real);
+      kept->second.cpu = std::min(kept->second.cpu, measured.cpu);
     }
   }
   ConsoleReporter::ReportRuns(runs);
@@ -15,16 +20,22 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 
 void RatioReporter::PrintRatios() const {
   const std::string library = "/Library";
-  std::printf("\n%-24s %10s %10s %10s %10s\n", "library / baseline", "real", "ratio", "cpu", "ratio");
+  const std::string baseline = "/Baseline";
+  std::printf("\n%-32s %10s %10s %10s %10s\n", "library / baseline", "real", "ratio", "cpu", "ratio");
   for (const auto& [name, times] : times_) {
     if (name.size() <= library.size() || name.compare(name.size() - library.size(), library.size(), library) != 0) {
       continue;
     }
     const std::string base = name.substr(0, name.size() - library.size());
-    auto baseline = times_.find(base + "/Baseline");
-    if (baseline == times_.end() || baseline->second.real <= 0 || baseline->second.cpu <= 0) continue;
-    std::printf("%-24s %10.4g %10.2f %10.4g %10.2f\n", base.c_str(), times.real, times.real / baseline->second.real,
-                times.cpu, times.cpu / baseline->second.cpu);
+    // "<case>/Baseline" and any variant "<case>/Baseline<Variant>", which follow it in name order.
+    for (auto other = times_.lower_bound(base + baseline); other != times_.end(); ++other) {
+      if (other->first.compare(0, base.size() + baseline.size(), base + baseline) != 0) break;
+      if (other->second.real <= 0 || other->second.cpu <= 0) continue;
+      const std::string variant = other->first.substr(base.size() + baseline.size());
+      const std::string label = variant.empty() ? base : base + " (" + variant + ")";
+      std::printf("%-32s %10.4g %10.2f %10.4g %10.2f\n", label.c_str(), times.real, times.real / other->second.real,
+                  times.cpu, times.cpu / other->second.cpu);
+    }
   }
 }
 

@@ -1,7 +1,10 @@
 // A console reporter that also prints, after the run, how each library benchmark compares with
-// its baseline: benchmarks named "<case>/Library" and "<case>/Baseline" form a pair, and the ratio
+// its baseline: benchmarks named "<case>/Library" and "<case>/Baseline" form a pair (and so does
+// each variant "<case>/Baseline<Variant>", printed as "<case> (<Variant>)"), and the ratio
 // is Library time / Baseline time (1.00 means as fast as the baseline), for wall-clock time and for
-// CPU time (steadier when other work shares the machine).
+// CPU time (steadier when other work shares the machine). With --benchmark_repetitions each side
+// counts its fastest repetition, the one least disturbed by other work; run with
+// --benchmark_enable_random_interleaving=true so that both sides meet the same disturbances.
 #ifndef TAVOBJ_BENCH_RATIO_REPORTER_H_
 #define TAVOBJ_BENCH_RATIO_REPORTER_H_
 

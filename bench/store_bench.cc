@@ -1,7 +1,9 @@
 // The store layer (CZelDatabase / CZelRecordset over the engine) against raw SQLite doing the same
 // work with prepared statements, on tables of the same shape in files of the same settings (WAL,
 // synchronous FULL). Cases: seek and read by key, a walk in index order, adding records and
-// rewriting records. Goal: the library within 2x of the baseline on each.
+// rewriting records. Goal: the library within 1.3x of the baseline on the walk and the rewrite.
+// Run with --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+// --benchmark_filter='Seek|Walk|Rewrite' for steady ratios (Add grows the tables as it runs).
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -114,6 +116,29 @@ void WalkBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The same walk taking every column of every row, as the store layer must to fill a record's
+// buffers: what separates the two baselines is the cost of reading the five columns that the
+// caller above does not look at.
+void WalkBaselineWholeRecord(benchmark::State& state) {
+  Baseline& baseline = TheBaseline();
+  baseline.Exec("BEGIN");
+  Taken taken;
+  for (auto _ : state) {
+    while (sqlite3_step(baseline.walk) == SQLITE_ROW) {
+      std::int64_t numbers[6];
+      for (int column : {0, 1, 2, 3, 4, 6}) numbers[column == 6 ? 5 : column] = sqlite3_column_int64(baseline.walk, column);
+      taken.name.assign(reinterpret_cast<const char*>(sqlite3_column_text(baseline.walk, 5)),
+                        static_cast<size_t>(sqlite3_column_bytes(baseline.walk, 5)));
+      taken.id = static_cast<DWORD>(numbers[1]);
+      benchmark::DoNotOptimize(numbers);
+      benchmark::DoNotOptimize(taken);
+    }
+    sqlite3_reset(baseline.walk);
+  }
+  baseline.Exec("COMMIT");
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 void RewriteLibrary(benchmark::State& state) { bench::Rewrite(TheLibrary(), state); }
 
 void RewriteBaseline(benchmark::State& state) {
@@ -150,6 +175,7 @@ BENCHMARK(SeekReadLibrary)->Name("SeekRead/Library");
 BENCHMARK(SeekReadBaseline)->Name("SeekRead/Baseline");
 BENCHMARK(WalkLibrary)->Name("Walk20000/Library")->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkBaseline)->Name("Walk20000/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkBaselineWholeRecord)->Name("Walk20000/BaselineWholeRecord")->Unit(benchmark::kMillisecond);
 BENCHMARK(RewriteLibrary)->Name("Rewrite1000/Library")->Unit(benchmark::kMillisecond);
 BENCHMARK(RewriteBaseline)->Name("Rewrite1000/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(AddLibrary)->Name("Add1000/Library")->Unit(benchmark::kMillisecond);

@@ -453,12 +453,22 @@ WORD PostgresBackend::Insert(const TableView& view, std::int64_t* position) {
   return kZdbOk;
 }
 
-WORD PostgresBackend::Update(const TableView& view, std::int64_t position, bool /*keys_unchanged*/) {
+WORD PostgresBackend::Update(const TableView& view, std::int64_t position, bool keys_unchanged) {
   const TableDef& table = view.table();
   parameters_.Clear();
   AddFields(view, &parameters_);
   parameters_.AddInteger(position);
   Result result;
+  // Setting no key column leaves every index entry as it is (and lets the server update the row
+  // in place); with the keys as they are, no unique key can be repeated.
+  if (keys_unchanged && table.key_fields.size() < table.fields.size()) {
+    WORD status = RunStatement(StatementKey(StatementKind::kUpdateNonKeys, table.number),
+                               [&] { return UpdateNonKeysRowSql(address_.schema, table); }, parameters_, &result);
+    if (status != kZdbOk) return status;
+    if (result.rows() == 0) return kZdbRecordDeleted;
+    NoteWrittenId(view);
+    return kZdbOk;
+  }
   WORD status = RunStatement(StatementKey(StatementKind::kUpdate, table.number),
                              [&] { return UpdateRowSql(address_.schema, table); }, parameters_, &result);
   if (status != kZdbOk) return status;

@@ -140,6 +140,7 @@ enum class StatementKind : std::uint64_t {
   kReadTables,
   kReadFields,
   kWriteSetting,
+  kUpdateNonKeys,
 };
 std::uint64_t StatementKey(StatementKind kind, DWORD table = 0, DWORD index = 0, int query = 0);
 

@@ -207,6 +207,18 @@ std::string UpdateRowSql(const std::string& schema, const TableDef& table) {
   return update + " RETURNING pos";
 }
 
+std::string UpdateNonKeysRowSql(const std::string& schema, const TableDef& table) {
+  const size_t count = table.fields.size();
+  std::string assignments;
+  for (DWORD field = 0; field < count; ++field) {
+    if (table.KeySlotOf(field) >= 0) continue;
+    assignments += (assignments.empty() ? "" : ", ") + Column(field) + " = " + Parameter(field + 1);
+  }
+  if (assignments.empty()) return assignments;
+  return "UPDATE " + TableName(schema, table.number) + " SET " + assignments + " WHERE pos = " + Parameter(count + 1) +
+         " RETURNING pos";
+}
+
 std::string RowExistsSql(const std::string& schema, const TableDef& table) {
   return "SELECT 1 FROM " + TableName(schema, table.number) + " WHERE pos = $1";
 }

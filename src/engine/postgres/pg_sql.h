@@ -79,6 +79,9 @@ std::string InsertRowSql(const std::string& schema, const TableDef& table);
 // Update: $1..$n the fields, $(n+1) the position; returns the pos, no row when the record is gone
 // or a unique key would be repeated.
 std::string UpdateRowSql(const std::string& schema, const TableDef& table);
+// The same for a record whose keys stay as they are: sets only the fields that are no index key
+// (the keys' parameters go unused); no row when the record is gone. Empty when every field is a key.
+std::string UpdateNonKeysRowSql(const std::string& schema, const TableDef& table);
 std::string RowExistsSql(const std::string& schema, const TableDef& table);  // $1 the position
 std::string DeleteRowSql(const std::string& schema, const TableDef& table);  // $1 the position
 std::string CountRowsSql(const std::string& schema, const TableDef& table);
