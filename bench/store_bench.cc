@@ -6,6 +6,7 @@
 // --benchmark_filter='Seek|Walk|Rewrite' for steady ratios (Add grows the tables as it runs).
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,38 +100,25 @@ void SeekReadBaseline(benchmark::State& state) {
 
 void WalkLibrary(benchmark::State& state) { bench::Walk(TheLibrary(), state); }
 
+// The walk taking the name and the Id of each row, as the library's caller does; with
+// `whole_record`, every column of every row, as the store layer must to fill a record's buffers.
+// What separates the two is the cost of reading the five columns that the caller does not look at.
+template <bool whole_record>
 void WalkBaseline(benchmark::State& state) {
   Baseline& baseline = TheBaseline();
   baseline.Exec("BEGIN");
   Taken taken;
   for (auto _ : state) {
     while (sqlite3_step(baseline.walk) == SQLITE_ROW) {
+      if constexpr (whole_record) {
+        std::int64_t numbers[5];
+        int slot = 0;
+        for (int column : {0, 2, 3, 4, 6}) numbers[slot++] = sqlite3_column_int64(baseline.walk, column);
+        benchmark::DoNotOptimize(numbers);
+      }
       taken.name.assign(reinterpret_cast<const char*>(sqlite3_column_text(baseline.walk, 5)),
                         static_cast<size_t>(sqlite3_column_bytes(baseline.walk, 5)));
       taken.id = static_cast<DWORD>(sqlite3_column_int64(baseline.walk, 1));
-      benchmark::DoNotOptimize(taken);
-    }
-    sqlite3_reset(baseline.walk);
-  }
-  baseline.Exec("COMMIT");
-  state.SetItemsProcessed(state.iterations() * kRecords);
-}
-
-// The same walk taking every column of every row, as the store layer must to fill a record's
-// buffers: what separates the two baselines is the cost of reading the five columns that the
-// caller above does not look at.
-void WalkBaselineWholeRecord(benchmark::State& state) {
-  Baseline& baseline = TheBaseline();
-  baseline.Exec("BEGIN");
-  Taken taken;
-  for (auto _ : state) {
-    while (sqlite3_step(baseline.walk) == SQLITE_ROW) {
-      std::int64_t numbers[6];
-      for (int column : {0, 1, 2, 3, 4, 6}) numbers[column == 6 ? 5 : column] = sqlite3_column_int64(baseline.walk, column);
-      taken.name.assign(reinterpret_cast<const char*>(sqlite3_column_text(baseline.walk, 5)),
-                        static_cast<size_t>(sqlite3_column_bytes(baseline.walk, 5)));
-      taken.id = static_cast<DWORD>(numbers[1]);
-      benchmark::DoNotOptimize(numbers);
       benchmark::DoNotOptimize(taken);
     }
     sqlite3_reset(baseline.walk);
@@ -174,8 +162,8 @@ void AddBaseline(benchmark::State& state) {
 BENCHMARK(SeekReadLibrary)->Name("SeekRead/Library");
 BENCHMARK(SeekReadBaseline)->Name("SeekRead/Baseline");
 BENCHMARK(WalkLibrary)->Name("Walk20000/Library")->Unit(benchmark::kMillisecond);
-BENCHMARK(WalkBaseline)->Name("Walk20000/Baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(WalkBaselineWholeRecord)->Name("Walk20000/BaselineWholeRecord")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(WalkBaseline, false)->Name("Walk20000/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(WalkBaseline, true)->Name("Walk20000/BaselineWholeRecord")->Unit(benchmark::kMillisecond);
 BENCHMARK(RewriteLibrary)->Name("Rewrite1000/Library")->Unit(benchmark::kMillisecond);
 BENCHMARK(RewriteBaseline)->Name("Rewrite1000/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(AddLibrary)->Name("Add1000/Library")->Unit(benchmark::kMillisecond);
