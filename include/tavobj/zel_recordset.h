@@ -95,6 +95,8 @@ class CZelRecordset : public CObject {
   LONG GetRecordCount();
   // The open table's name, or "<Invalid>" when closed.
   CString GetTableName() const;
+  // Nonzero when the recordset is open on the table named `tableName`; builds no name.
+  int IsOnTable(const char* tableName) const;
 
   // One more reference; opens the table first when unreferenced or closed. The new count.
   DWORD AddRef(const char* tableName);

@@ -193,7 +193,7 @@ void CConfigurationObj::Export(CFile& file, int indent) {
 
 void CConfigurationObj::DoExchange(CZelFieldExchange* exchange) {
   CZelRecordset* recordset = exchange ? exchange->GetRecordset() : nullptr;
-  if (!recordset || recordset->GetTableName() != s_szDesktops) {
+  if (!recordset || !recordset->IsOnTable(s_szDesktops)) {
     CGroupObj::DoExchange(exchange);
     return;
   }
@@ -209,7 +209,7 @@ void CConfigurationObj::DoExchange(CZelFieldExchange* exchange) {
 }
 
 void CConfigurationObj::StoreFields(CZelRecordset* recordset) {
-  if (recordset->GetTableName() == s_szDesktops) m_Hash = m_Name.Hash();
+  if (recordset->IsOnTable(s_szDesktops)) m_Hash = m_Name.Hash();
   CGroupObj::StoreFields(recordset);
 }
 
@@ -219,7 +219,7 @@ void CConfigurationObj::GetAllRecordsets(CZelDatabase* database) {
     CZelRecordset* recordset = database->GetRecordset(name);
     if (!recordset) continue;
     // A table that did not open is not held: it would only be opened again by every user.
-    if (recordset->GetTableName() == name) {
+    if (recordset->IsOnTable(name)) {
       m_HeldRecordsets.AddTail(recordset);
     } else {
       database->ReleaseRecordset(recordset);

@@ -134,7 +134,7 @@ void CGroupObj::Export(CFile& file, int indent) {
 
 void CGroupObj::DoExchange(CZelFieldExchange* exchange) {
   CZelRecordset* recordset = exchange ? exchange->GetRecordset() : nullptr;
-  if (!recordset || recordset->GetTableName() != s_szGroups) {
+  if (!recordset || !recordset->IsOnTable(s_szGroups)) {
     CNodeObj::DoExchange(exchange);
     return;
   }

@@ -130,7 +130,7 @@ void CItemObj::Export(CFile& file, int indent) {
 
 void CItemObj::DoExchange(CZelFieldExchange* exchange) {
   CZelRecordset* recordset = exchange ? exchange->GetRecordset() : nullptr;
-  if (!recordset || recordset->GetTableName() != s_szItems) {
+  if (!recordset || !recordset->IsOnTable(s_szItems)) {
     CNodeObj::DoExchange(exchange);
     return;
   }

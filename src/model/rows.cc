@@ -16,7 +16,7 @@ constexpr int kSeekEqual = 1;
 SharedRecordset::SharedRecordset(CZelDatabase* database, const char* table_name)
     : database_(database), recordset_(database ? database->GetRecordset(table_name) : nullptr) {
   // A table that did not open leaves the cursor on another table (or none).
-  if (recordset_ && recordset_->GetTableName() != table_name) Release();
+  if (recordset_ && !recordset_->IsOnTable(table_name)) Release();
 }
 
 void SharedRecordset::Release() {

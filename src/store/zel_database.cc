@@ -128,7 +128,7 @@ CZelRecordset* CZelDatabase::GetRecordset(const char* tableName) {
     // It may still stand on the database's handle and so report that handle's table; handing it
     // out again would let that release destroy it under the new holder.
     if (recordset->GetReferences() == 0) continue;
-    if (recordset->GetTableName() == tableName) {
+    if (recordset->IsOnTable(tableName)) {
       recordset->AddRef(tableName);
       return recordset;
     }

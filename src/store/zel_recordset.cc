@@ -239,6 +239,10 @@ CString CZelRecordset::GetTableName() const {
   return CString(m_pCursor->lpszTableName);
 }
 
+int CZelRecordset::IsOnTable(const char* tableName) const {
+  return IsOpen() && tableName && m_pCursor->lpszTableName && std::strcmp(m_pCursor->lpszTableName, tableName) == 0;
+}
+
 DWORD CZelRecordset::AddRef(const char* tableName) {
   if (m_dwReferences > 0 && IsOpen()) return ++m_dwReferences;
   Open(tableName);

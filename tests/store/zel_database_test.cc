@@ -131,6 +131,9 @@ TEST_P(StoreTest, FirstRecordsetUsesTheDatabaseHandleOthersTheirOwn) {
   CZelRecordset* plain = db_.GetRecordset("Plain");
   EXPECT_EQ(plain->GetHandle(), db_.GetHandle());
   EXPECT_EQ(notes->GetTableName(), "Notes");  // untouched by the handle changing tables
+  EXPECT_NE(notes->IsOnTable("Notes"), 0);
+  EXPECT_NE(plain->IsOnTable("Plain"), 0);
+  EXPECT_EQ(plain->IsOnTable("People"), 0);
   db_.ReleaseRecordset(plain);
   db_.ReleaseRecordset(notes);
 }

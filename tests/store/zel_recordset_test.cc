@@ -33,6 +33,7 @@ TEST(RecordsetClosedTest, ClosedRecordsetReportsNoTable) {
   EXPECT_EQ(closed.IsOpen(), 0);
   EXPECT_EQ(closed.GetRecordCount(), -1);
   EXPECT_EQ(closed.GetTableName(), "<Invalid>");
+  EXPECT_EQ(closed.IsOnTable("<Invalid>"), 0);
   EXPECT_EQ(closed.Open("People"), 0);  // no database
   EXPECT_EQ(closed.MoveNext(), 0);
   EXPECT_EQ(closed.GetLastError(), kZdbInvalidHandle);
@@ -47,6 +48,10 @@ TEST_P(RecordsetTest, OpenSetsBofAndTheDefaultIndex) {
   PeopleRecordset by_number(&db_);
   EXPECT_EQ(by_number.Open(static_cast<WORD>(2)), 1);
   EXPECT_EQ(by_number.GetTableName(), "Notes");
+  EXPECT_NE(by_number.IsOnTable("Notes"), 0);
+  EXPECT_EQ(by_number.IsOnTable("People"), 0);
+  EXPECT_EQ(by_number.IsOnTable("Note"), 0);
+  EXPECT_EQ(by_number.IsOnTable(nullptr), 0);
   PeopleRecordset missing(&db_);
   EXPECT_EQ(missing.Open(static_cast<WORD>(9)), 0);
   EXPECT_EQ(missing.GetLastError(), kZdbNoTable);
