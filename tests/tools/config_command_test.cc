@@ -16,9 +16,9 @@
 #include "platform/inproc_server.h"
 #include "support/child_program.h"
 #include "support/model_store.h"
+#include "support/sample_policies.h"
 #include "support/temp_dir.h"
 #include "tavobj/configuration_obj.h"
-#include "tavobj/policy_obj.h"
 
 namespace {
 
@@ -50,12 +50,7 @@ class ConfigCommandTest : public test::ModelStoreTest {
     config->SetZelOid(guid);
     auto* inner = new CGroupObj("Inner", nullptr);
     static_cast<CGroupObj*>(config->GetNodes()->GetHead())->AddNode(inner);
-    auto* policy = new CPolicyObj("Wallpaper", nullptr);
-    policy->m_Key = 0x80000001;
-    policy->m_SubKey = "Control Panel\\Desktop";
-    policy->m_ValueName = "Wallpaper";
-    policy->SetValue("stripes.bmp");
-    config->AddPolicy(policy);
+    test::AddSamplePolicy(config.get(), 0x80000001, "Control Panel\\Desktop", "Wallpaper")->SetValue("stripes.bmp");
     config->Append(&database_);
     EXPECT_EQ(database_.GetLastError(), kZdbOk);
     return config;

@@ -12,6 +12,7 @@
 #include "bench/config_builder.h"
 #include "support/child_program.h"
 #include "support/model_store.h"
+#include "support/sample_policies.h"
 #include "tavobj/configuration_obj.h"
 #include "tavobj/item_obj.h"
 #include "tavobj/network_obj.h"
@@ -125,12 +126,7 @@ class ConsoleTest : public test::ModelStoreTest {
     alice->m_Type = CNetworkObj::kUser;
     office->AddRecipient(alice);
     config->AddNode(new CGroupObj("Tools", nullptr));
-    auto* policy = new CPolicyObj("Wallpaper", nullptr);
-    policy->m_Key = 0x80000001;
-    policy->m_SubKey = "Control Panel\\Desktop";
-    policy->m_ValueName = "Wallpaper";
-    policy->SetValue("stripes.bmp");
-    config->AddPolicy(policy);
+    test::AddSamplePolicy(config.get(), 0x80000001, "Control Panel\\Desktop", "Wallpaper")->SetValue("stripes.bmp");
     config->Append(&database_);
     EXPECT_EQ(database_.GetLastError(), kZdbOk);
     return config;
