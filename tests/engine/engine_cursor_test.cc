@@ -1,5 +1,6 @@
 // Cursors: order of skips and finds, positions after writes and deletes, buffers, unique ids.
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,17 @@ class EngineCursorTest : public test::BackendTest {
       ids.push_back(GetLong(handle_, kId));
     }
     return ids;
+  }
+  // The Ids met walking handle_ in group order from its first record; `visit` runs on each record
+  // as the walk stands on it, and what it writes may change what the walk meets next.
+  std::vector<DWORD> WalkByGroup(const std::function<void(DWORD id)>& visit) {
+    std::vector<DWORD> seen;
+    for (WORD status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipFirst); status == kZdbOk;
+         status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext)) {
+      seen.push_back(GetLong(handle_, kId));
+      visit(seen.back());
+    }
+    return seen;
   }
   WORD FindLong(ZELDB* cursor, DWORD index, DWORD value) {
     return ZDBRecordFind(cursor, index, &value, kZdbFindEqual, sizeof value);
@@ -163,18 +175,15 @@ TEST_P(EngineCursorTest, WalksUnderALockSeeWritesMadeOnTheWay) {
   ZELDB* other = nullptr;
   ASSERT_EQ(SchmOpenTable(handle_, "People", 0, &other), kZdbOk);
   ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
-  std::vector<DWORD> seen;
-  for (WORD status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipFirst); status == kZdbOk;
-       status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext)) {
-    seen.push_back(GetLong(handle_, kId));
-    if (seen.size() == 2) {  // after 4 and 6
+  std::vector<DWORD> seen = WalkByGroup([&](DWORD id) {
+    if (id == 4) {  // a record added ahead, after 6
       ASSERT_EQ(test::AddPerson(other, 7, 1, "late"), kZdbOk);
     }
-    if (seen.size() == 4) {  // on 1: delete 3, the next one ahead
+    if (id == 7) {  // a record ahead deleted: 3, after 1
       ASSERT_EQ(FindLong(other, kPeopleById, 3), kZdbOk);
       ASSERT_EQ(ZDBRecordDelete(other), kZdbOk);
     }
-  }
+  });
   EXPECT_EQ(seen, (std::vector<DWORD>{2, 4, 6, 7, 1, 5}));
   // A walk that starts with a find goes on past the records with the key.
   ASSERT_EQ(FindLong(handle_, kPeopleByGroup, 1), kZdbOk);
@@ -199,15 +208,11 @@ TEST_P(EngineCursorTest, AWalkThatDeletesTheRecordsItStandsOnGoesOnInOrder) {
   ZELDB* other = nullptr;
   ASSERT_EQ(SchmOpenTable(handle_, "People", 0, &other), kZdbOk);
   ASSERT_EQ(ZDBFileLock(handle_), kZdbOk);
-  std::vector<DWORD> seen;
-  for (WORD status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipFirst); status == kZdbOk;
-       status = ZDBRecordSkip(handle_, kPeopleByGroup, kZdbSkipNext)) {
-    const DWORD id = GetLong(handle_, kId);
-    seen.push_back(id);
+  const std::vector<DWORD> seen = WalkByGroup([&](DWORD id) {
     if (id % 2 == 0) ASSERT_EQ(ZDBRecordDelete(handle_), kZdbOk);
     // Another cursor's write between a delete and the next step is seen too.
     if (id == 4) ASSERT_EQ(test::AddPerson(other, 7, 1, "late"), kZdbOk);
-  }
+  });
   EXPECT_EQ(seen, (std::vector<DWORD>{2, 4, 6, 7, 1, 3, 5}));
   ASSERT_EQ(ZDBFileUnlock(handle_), kZdbOk);
   EXPECT_EQ(test::WalkIds(handle_, kPeopleById), (std::vector<DWORD>{1, 3, 5, 7}));

@@ -185,19 +185,24 @@ class ServerConfigurationStoreTest : public test::PlatformTest {
   void SetUp() override {
     if (test::TestServerUri().empty()) GTEST_SKIP() << "no test server: run the tests with tests/support/pg_cluster.sh run";
   }
+  // The store in schema "site" of `server`, holding a configuration of `items` items whose Id goes
+  // to *id.
+  static std::string StoreOnServer(const test::PrivateServer& server, int items, DWORD* id) {
+    const std::string path = server.uri() + "&schema=site";
+    CTavDatabase database;
+    EXPECT_EQ(database.Open(path.c_str(), 0, 0), 1);
+    *id = StoreConfiguration(&database, items);
+    return path;
+  }
 };
 
 TEST_F(ServerConfigurationStoreTest, AServerThatStopsDuringASaveLosesNoSavedRevisionAndOpensAgain) {
   constexpr int kItems = 200;
   test::PrivateServer server;
   ASSERT_TRUE(server.started());
-  const std::string path = server.uri() + "&schema=site";
   DWORD id = 0;
-  {
-    CTavDatabase database;
-    ASSERT_EQ(database.Open(path.c_str(), 0, 0), 1);
-    id = StoreConfiguration(&database, kItems);
-  }
+  const std::string path = StoreOnServer(server, kItems, &id);
+  ASSERT_FALSE(HasFailure());
 
   test::ChildProgram writer("config_child", {"write-loop", path, std::to_string(id), "0"});
   ASSERT_TRUE(writer.started());
@@ -249,13 +254,9 @@ TEST_F(ServerConfigurationStoreTest, AServerThatStopsDuringARestoreOrARemoveLeav
     SCOPED_TRACE(command);
     test::PrivateServer server;
     ASSERT_TRUE(server.started());
-    const std::string path = server.uri() + "&schema=site";
     DWORD id = 0;
-    {
-      CTavDatabase database;
-      ASSERT_EQ(database.Open(path.c_str(), 0, 0), 1);
-      id = StoreConfiguration(&database, kItems);
-    }
+    const std::string path = StoreOnServer(server, kItems, &id);
+    ASSERT_FALSE(HasFailure());
     const std::string argument = std::string(command) == "churn" ? std::to_string(kItems) : std::to_string(id);
     test::ChildProgram child("config_child", {command, path, argument});
     ASSERT_TRUE(child.started());
